@@ -1,0 +1,71 @@
+#include "database/formats.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace zachet::db {
+
+namespace {
+
+QString g_shortDateFormat;  // empty: the locale's own short format
+
+}  // namespace
+
+QString generalNumberText(double v, const QLocale& locale) {
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0) return QStringLiteral("0");
+    // Fixed notation while the integer part has at most 15 digits and the value is not tiny;
+    // scientific otherwise ("1,5E+20"), as a general format does.
+    const double a = std::fabs(v);
+    QString text;
+    if (a >= 1e-5 && a < 1e15) {
+        text = QString::number(v, 'f', std::max(0, 14 - int(std::floor(std::log10(a)))));
+        if (text.contains(QLatin1Char('.'))) {
+            while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+            if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+        }
+    } else {
+        text = QString::number(v, 'E', 14);  // d.ddddddddddddddE+xx
+        const int e = text.indexOf(QLatin1Char('E'));
+        QString mantissa = text.left(e);
+        QString exponent = text.mid(e + 1);
+        while (mantissa.endsWith(QLatin1Char('0'))) mantissa.chop(1);
+        if (mantissa.endsWith(QLatin1Char('.'))) mantissa.chop(1);
+        const QChar sign = exponent.at(0);
+        exponent = exponent.mid(1);
+        while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) exponent.remove(0, 1);
+        text = mantissa + QLatin1Char('E') + sign + exponent;
+    }
+    const QString sep = locale.decimalPoint();
+    if (sep != QStringLiteral(".")) text.replace(QLatin1Char('.'), sep);
+    return text;
+}
+
+std::optional<double> parseLocaleNumber(const QString& text, const QLocale& locale) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    const QString sep = locale.decimalPoint();
+    static const QString pattern = QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$");
+    const QRegularExpression re(pattern.arg(QRegularExpression::escape(sep)));
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    QString c = t;
+    if (sep != QStringLiteral(".")) c.replace(sep, QStringLiteral("."));
+    bool ok = false;
+    const double v = c.toDouble(&ok);  // QString::toDouble always reads the C locale
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+QString shortDateFormat() {
+    return g_shortDateFormat.isEmpty() ? QLocale().dateFormat(QLocale::ShortFormat)
+                                       : g_shortDateFormat;
+}
+
+void setShortDateFormat(const QString& qtFormat) { g_shortDateFormat = qtFormat; }
+
+QString shortDateText(const QDate& date) {
+    return date.isValid() ? date.toString(shortDateFormat()) : QString();
+}
+
+}  // namespace zachet::db

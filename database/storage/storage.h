@@ -1,0 +1,114 @@
+// The storage behind the views: where the tables of one database live.
+//
+// The dataset layer sees tables only through these interfaces, so a database server could take
+// the place of a directory of files without a view changing. The embedded default is
+// DirectoryStorage (directory_storage.h): one SQLite file per table in the alias's directory.
+//
+// Values cross this interface as QVariant, typed by the column (see field.h for the mapping);
+// a null QVariant is an empty value. Every method throws DatabaseError (kind Engine) with a
+// message that names the table concerned.
+#pragma once
+
+#include "database/field.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+namespace zachet::db {
+
+struct ColumnInfo {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;  // Text: characters
+};
+
+struct TableSchema {
+    QString fileName;  // the table's name as stored ("test.db")
+    QList<ColumnInfo> columns;
+    // The column `Id` is the row's key (an auto-increment key), so key order is Id order.
+    bool idIsKey = false;
+    // Some index (or the key) has `Id` as its first column.
+    bool idIndexed = false;
+
+    int columnIndex(const QString& name) const;  // case-insensitive; -1 when absent
+};
+
+// One row as stored: its key, the value that orders it, and the values asked for.
+struct StoredRow {
+    qint64 key = -1;
+    QVariant orderValue;
+    QVector<QVariant> values;
+};
+
+// The order in which a table view walks its rows.
+enum class RowOrder {
+    Key,  // the storage's own order (ascending key)
+    Id,   // ascending Id, then key
+};
+
+// An equality condition on one column, as a query's WHERE clause gives it.
+struct Condition {
+    int column = -1;
+    QVariant value;  // already converted to the column's type
+};
+
+// A table opened by a view. While this object lives the table counts as open: it cannot be
+// emptied, by this process or any other.
+class TableHandle {
+public:
+    virtual ~TableHandle() = default;
+    virtual const TableSchema& schema() const = 0;
+    virtual bool isWritable() const = 0;
+
+    // Chooses the columns that the reads below return, and the order they walk.
+    virtual void setColumns(const QVector<int>& columns, RowOrder order) = 0;
+    virtual std::optional<StoredRow> first() = 0;
+    virtual std::optional<StoredRow> last() = 0;
+    virtual std::optional<StoredRow> after(const StoredRow& row) = 0;
+    virtual std::optional<StoredRow> before(const StoredRow& row) = 0;
+    virtual std::optional<StoredRow> byKey(qint64 key) = 0;
+
+    // Takes the write lock on the row with `key` without waiting; throws when another holder
+    // (in any process) has it. One row at a time: a new lock releases the previous one.
+    virtual void lockRow(qint64 key) = 0;
+    virtual void unlockRow() = 0;
+
+    // Writes the given columns of the row and returns once the change is durable.
+    virtual void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) = 0;
+    // Adds a row with the given columns (the others empty) and returns its new key, which is
+    // never one used before in this table.
+    virtual qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) = 0;
+};
+
+// Reads a whole result at once and holds nothing open afterwards.
+class TableReader {
+public:
+    virtual ~TableReader() = default;
+    virtual const TableSchema& schema() const = 0;
+    // The rows matching `where` (all when absent), in key order, with the given columns.
+    virtual QList<StoredRow> select(const QVector<int>& columns,
+                                    const std::optional<Condition>& where) = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    // For messages: "directory '/home/teacher/zachet-data'".
+    virtual QString description() const = 0;
+
+    virtual std::unique_ptr<TableHandle> openTable(const QString& tableName) = 0;
+    virtual std::unique_ptr<TableReader> openReader(const QString& tableName) = 0;
+    // Deletes every row of the table in one operation, only while nobody has it open;
+    // otherwise throws and changes nothing.
+    virtual void emptyTable(const QString& tableName) = 0;
+    // Makes a new, empty table; refuses when a table of that name exists. An AutoInc column
+    // becomes the row's key.
+    virtual void createTable(const QString& tableName, const QList<ColumnInfo>& columns) = 0;
+    virtual qint64 rowCount(const QString& tableName) = 0;
+};
+
+}  // namespace zachet::db

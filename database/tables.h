@@ -1,0 +1,27 @@
+// The three tables of a zachet database, defined once for the programs and the admin tool.
+//
+//   que.db   question bank   Id, Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3
+//   test.db  results journal Id, Fam, Im, Otch, Grupp, Date, Q1..Q50, Summ, Itog, Prim
+//   Res.db   grade scale     Id, N, Data, Ocenka
+#pragma once
+
+#include "database/field.h"
+
+#include <QList>
+#include <QString>
+
+namespace zachet::db {
+
+struct TableDefinition {
+    QString fileName;
+    QList<FieldDef> fields;
+};
+
+inline constexpr int kQuestionCount = 50;
+
+const TableDefinition& questionBankTable();    // que.db
+const TableDefinition& resultsJournalTable();  // test.db
+const TableDefinition& gradeScaleTable();      // Res.db
+const QList<TableDefinition>& allTables();
+
+}  // namespace zachet::db
