@@ -1,0 +1,72 @@
+// A query view: a read-only result of one local-SQL statement (sql/local_sql.h).
+//
+// The programs run a query by close(), prepare(), setting its parameters, open(). prepare()
+// parses the statement and checks it against the table; open() reads the whole result and
+// holds nothing of the table open afterwards. Parameters are bound as values, never spliced
+// into the text. Text columns order as a Russian reader expects (case-insensitive first, Ё
+// beside Е); empty values come first.
+#pragma once
+
+#include "database/dataset.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace zachet::db {
+
+class Param {
+public:
+    const QString& name() const { return m_name; }
+    void setDataType(FieldType type) { m_type = type; }
+    FieldType dataType() const { return m_type; }
+    // The text is kept as given and converted by the parameter's type when the query opens.
+    void setAsString(const QString& text);
+    void setValue(const QVariant& value);
+    void clear();
+    bool isBound() const { return m_bound; }
+    const QVariant& value() const { return m_value; }
+
+private:
+    friend class Query;
+    explicit Param(QString name) : m_name(std::move(name)) {}
+    QString m_name;
+    FieldType m_type = FieldType::Text;
+    QVariant m_value;
+    bool m_bound = false;
+};
+
+class Query : public Dataset {
+    Q_OBJECT
+public:
+    explicit Query(QObject* parent = nullptr);
+    ~Query() override;
+
+    // The statement, line by line. Setting it closes the query and unprepares it; the
+    // parameters are found anew (keeping their types and values where names stay).
+    void setSql(const QStringList& lines);
+    const QStringList& sql() const { return m_sql; }
+
+    // Parses the statement and checks its table and columns. Only while closed.
+    void prepare();
+    bool isPrepared() const { return m_prepared; }
+
+    int paramCount() const { return int(m_params.size()); }
+    Param& paramByName(const QString& name);  // "<Name>: Parameter 'X' not found"
+
+    int recordCount() const { return int(m_rows.size()); }
+
+protected:
+    void openRows() override;
+    void closeRows() override;
+    std::optional<Record> fetch(Fetch where, const Record* from) override;
+
+private:
+    struct Plan;
+    std::unique_ptr<Plan> m_plan;
+    QStringList m_sql;
+    bool m_prepared = false;
+    std::vector<std::unique_ptr<Param>> m_params;
+    QVector<QVector<QVariant>> m_rows;  // the result, in its order
+};
+
+}  // namespace zachet::db

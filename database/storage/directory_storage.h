@@ -1,0 +1,33 @@
+// The embedded storage: a directory holding one SQLite file per table.
+//
+// Table names are matched case-insensitively against the directory's entries ("test.DB" is
+// test.db) and never resolve outside it: a name with a path separator, "." or "..", or one
+// that leads (through a link) out of the directory is refused. See table_file_format.h for the
+// file layout and lock_file.h for the locks.
+#pragma once
+
+#include "database/storage/storage.h"
+
+namespace zachet::db {
+
+class DirectoryStorage : public Storage {
+public:
+    explicit DirectoryStorage(QString directory);
+
+    const QString& directory() const { return m_directory; }
+    QString description() const override;
+
+    std::unique_ptr<TableHandle> openTable(const QString& tableName) override;
+    std::unique_ptr<TableReader> openReader(const QString& tableName) override;
+    void emptyTable(const QString& tableName) override;
+    void createTable(const QString& tableName, const QList<ColumnInfo>& columns) override;
+    qint64 rowCount(const QString& tableName) override;
+
+    // The path of the existing file for `tableName`; throws when it is not there.
+    QString resolve(const QString& tableName) const;
+
+private:
+    QString m_directory;
+};
+
+}  // namespace zachet::db

@@ -1,0 +1,60 @@
+// A table view: the rows of one table of the database, open for shared use.
+//
+// While open it holds the table open in the storage, so nobody can empty it meanwhile. Edit
+// locks the current row for writing until post() or cancel(); a second holder's edit() of that
+// row fails at once with the engine's message. Rows come in the storage's own order, or in Id
+// order when setIndexFieldNames("Id") asks for it (which needs an index on Id).
+#pragma once
+
+#include "database/dataset.h"
+
+#include <memory>
+
+namespace zachet::db {
+
+class Storage;
+class TableHandle;
+
+class Table : public Dataset {
+    Q_OBJECT
+public:
+    explicit Table(QObject* parent = nullptr);
+    ~Table() override;
+
+    void setTableName(const QString& name) { m_tableName = name; }
+    const QString& tableName() const { return m_tableName; }
+    // "Id" walks the rows in ascending Id; empty (the default) in the storage's own order.
+    void setIndexFieldNames(const QString& names) { m_indexFieldNames = names; }
+    const QString& indexFieldNames() const { return m_indexFieldNames; }
+    // A read-only view refuses edit() and insert() with "Cannot modify a read-only dataset".
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // Has the engine delete every row of the table, addressed by its name, in one operation.
+    // The view must be closed; the engine refuses while anyone (this process included) has the
+    // table open, and then nothing is deleted.
+    void emptyTable();
+
+protected:
+    void openRows() override;
+    void closeRows() override;
+    std::optional<Record> fetch(Fetch where, const Record* from) override;
+    bool rowsModifiable() const override;
+    void lockRow(const Record& row) override;
+    void unlockRow() override;
+    qint64 writeRow(const Record& rec, bool isNew, const QVector<bool>& changed) override;
+
+private:
+    std::optional<Record> toRecord(const std::optional<struct StoredRow>& row) const;
+    void checkFields();
+
+    QString m_tableName;
+    QString m_indexFieldNames;
+    bool m_readOnly = false;
+    std::shared_ptr<Storage> m_storage;
+    std::unique_ptr<TableHandle> m_handle;
+    QVector<int> m_columns;  // for each stored field, its column in the table; -1 if calculated
+    QVector<int> m_storedFields;  // the field indices of the stored fields, in column-list order
+};
+
+}  // namespace zachet::db
