@@ -26,6 +26,9 @@ public:
 
     // Resolves the alias and checks its directory; throws (kind Engine) naming what is missing.
     void open();
+    // Connects to `storage` directly, without an alias (the admin tool, tests). The views that
+    // name this connection's database name work in it until close().
+    void openStorage(std::shared_ptr<Storage> storage);
     void close();
     bool isConnected() const { return bool(m_storage); }
 
