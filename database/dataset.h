@@ -127,8 +127,9 @@ protected:
     // is none. Current reads the row with from->key again.
     virtual std::optional<Record> fetch(Fetch where, const Record* from) = 0;
     virtual bool rowsModifiable() const { return false; }
-    // Locks the row for writing (throwing when someone else holds it); unlockRow() releases it.
-    virtual void lockRow(const Record&) {}
+    // Locks `row` for writing and returns it read again under the lock; throws when someone
+    // else holds it or it is gone. unlockRow() releases the lock.
+    virtual Record lockRow(const Record& row) { return row; }
     virtual void unlockRow() {}
     // Writes `rec`: a new row when isNew (returning its key), else the fields marked `changed`.
     virtual qint64 writeRow(const Record& rec, bool isNew, const QVector<bool>& changed);
@@ -140,6 +141,7 @@ protected:
 
 private:
     friend class Field;
+    QVariant bufferValue(int index) const;
     void checkActive() const;
     void checkBrowseMode();  // the automatic save
     void flushEditors();

@@ -17,7 +17,11 @@ namespace zachet::db {
 class Param {
 public:
     const QString& name() const { return m_name; }
-    void setDataType(FieldType type) { m_type = type; }
+    // Without a type of its own, a parameter takes the type of the column it is compared with.
+    void setDataType(FieldType type) {
+        m_type = type;
+        m_typed = true;
+    }
     FieldType dataType() const { return m_type; }
     // The text is kept as given and converted by the parameter's type when the query opens.
     void setAsString(const QString& text);
@@ -31,6 +35,7 @@ private:
     explicit Param(QString name) : m_name(std::move(name)) {}
     QString m_name;
     FieldType m_type = FieldType::Text;
+    bool m_typed = false;
     QVariant m_value;
     bool m_bound = false;
 };

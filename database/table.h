@@ -40,7 +40,7 @@ protected:
     void closeRows() override;
     std::optional<Record> fetch(Fetch where, const Record* from) override;
     bool rowsModifiable() const override;
-    void lockRow(const Record& row) override;
+    Record lockRow(const Record& row) override;
     void unlockRow() override;
     qint64 writeRow(const Record& rec, bool isNew, const QVector<bool>& changed) override;
 

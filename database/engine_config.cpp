@@ -1,0 +1,84 @@
+#include "database/engine_config.h"
+
+#include "database/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace zachet::db {
+
+namespace {
+
+QString userConfigFile() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/zachet/engine.ini");
+}
+
+const QString kSystemConfigFile = QStringLiteral("/etc/zachet/engine.ini");
+
+}  // namespace
+
+QString EngineConfig::configFilePath() {
+    const QString named = qEnvironmentVariable("ZACHET_ENGINE_CONFIG");
+    if (!named.isEmpty()) return named;
+    const QString user = userConfigFile();
+    if (QFileInfo::exists(user)) return user;
+    if (QFileInfo::exists(kSystemConfigFile)) return kSystemConfigFile;
+    return user;
+}
+
+QString EngineConfig::writableConfigFilePath() {
+    const QString named = qEnvironmentVariable("ZACHET_ENGINE_CONFIG");
+    return named.isEmpty() ? userConfigFile() : named;
+}
+
+QList<AliasDefinition> EngineConfig::aliases() {
+    QList<AliasDefinition> result;
+    const QString path = configFilePath();
+    if (!QFileInfo::exists(path)) return result;
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() == QSettings::FormatError)
+        throwEngineError(QStringLiteral("The engine configuration '%1' is not a valid INI file").arg(path));
+    for (const QString& group : ini.childGroups()) {
+        ini.beginGroup(group);
+        AliasDefinition def;
+        def.name = group;
+        for (const QString& key : ini.childKeys()) def.parameters.insert(key, ini.value(key).toString());
+        def.driver = ini.value(QStringLiteral("driver")).toString();
+        def.path = ini.value(QStringLiteral("path")).toString();
+        ini.endGroup();
+        result << def;
+    }
+    return result;
+}
+
+std::optional<AliasDefinition> EngineConfig::alias(const QString& name) {
+    for (const AliasDefinition& def : aliases())
+        if (def.name.compare(name, Qt::CaseInsensitive) == 0) return def;
+    return std::nullopt;
+}
+
+void EngineConfig::setAlias(const QString& name, const QString& path, const QString& driver) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')))
+        throwEngineError(QStringLiteral("Invalid alias name '%1'").arg(name));
+    const QString file = writableConfigFilePath();
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        throwEngineError(QStringLiteral("Cannot create the directory of the engine configuration '%1'").arg(file));
+    QSettings ini(file, QSettings::IniFormat);
+    // Replace an alias spelled in another letter case rather than keeping two.
+    for (const QString& group : ini.childGroups())
+        if (group.compare(name, Qt::CaseInsensitive) == 0 && group != name) ini.remove(group);
+    ini.beginGroup(name);
+    ini.setValue(QStringLiteral("driver"), driver);
+    ini.setValue(QStringLiteral("path"), path);
+    ini.endGroup();
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throwEngineError(QStringLiteral("Cannot write the engine configuration '%1'").arg(file));
+}
+
+}  // namespace zachet::db

@@ -1,0 +1,250 @@
+#include "database/query.h"
+
+#include "database/connection.h"
+#include "database/error.h"
+#include "database/formats.h"
+#include "database/sql/local_sql.h"
+#include "database/storage/storage.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <numeric>
+
+namespace zachet::db {
+
+// What prepare() learned from the statement: names only, resolved against the table's schema
+// each time the query opens, so a table file changed in between is read correctly.
+struct Query::Plan {
+    sql::SelectStatement statement;
+    std::shared_ptr<Storage> storage;
+};
+
+namespace {
+
+struct Resolved {
+    QVector<int> columns;     // the result's columns, in select order
+    QList<FieldDef> outputs;  // their fields
+    std::optional<int> whereColumn;
+    int orderColumn = -1;     // index into `columns` (an extra column when not selected)
+};
+
+int resolveColumn(const sql::ColumnRef& ref, const sql::SelectStatement& st, const TableSchema& schema) {
+    if (!ref.qualifier.isEmpty()) {
+        const QString base = st.table.section(QLatin1Char('.'), 0, 0);
+        const bool known = ref.qualifier.compare(st.alias.isEmpty() ? st.table : st.alias, Qt::CaseInsensitive) == 0 ||
+                           (st.alias.isEmpty() && ref.qualifier.compare(base, Qt::CaseInsensitive) == 0);
+        if (!known)
+            throwEngineError(QStringLiteral("Invalid SQL statement: unknown table or alias '%1' in '%1.%2'")
+                                 .arg(ref.qualifier, ref.name));
+    }
+    const int c = schema.columnIndex(ref.name);
+    if (c < 0)
+        throwEngineError(QStringLiteral("Invalid SQL statement: column '%1' not found in table '%2'")
+                             .arg(ref.name, st.table));
+    return c;
+}
+
+Resolved resolve(const sql::SelectStatement& st, const TableSchema& schema) {
+    Resolved r;
+    if (st.allColumns) {
+        for (int c = 0; c < schema.columns.size(); ++c) r.columns << c;
+    } else {
+        for (const auto& ref : st.columns) r.columns << resolveColumn(ref, st, schema);
+    }
+    for (int c : r.columns) {
+        const ColumnInfo& info = schema.columns.at(c);
+        r.outputs << FieldDef{info.name, info.type, info.size, true, false};
+    }
+    if (st.where) r.whereColumn = resolveColumn(st.where->column, st, schema);
+    if (st.orderBy) {
+        const int c = resolveColumn(st.orderBy->column, st, schema);
+        r.orderColumn = int(r.columns.indexOf(c));
+        if (r.orderColumn < 0) {
+            r.orderColumn = int(r.columns.size());
+            r.columns << c;
+        }
+    }
+    return r;
+}
+
+// The value a condition compares a column with, converted to the column's type.
+QVariant conditionValue(const QVariant& given, FieldType type, const QString& what) {
+    const auto refuse = [&]() -> QVariant {
+        throwFieldError(QStringLiteral("Invalid value for parameter '%1'").arg(what));
+    };
+    if (!given.isValid()) return QVariant();
+    const bool isText = given.typeId() == QMetaType::QString;
+    switch (kindOf(type)) {
+    case FieldKind::Number:
+    case FieldKind::Integer: {
+        std::optional<double> d;
+        if (isText) {
+            d = parseLocaleNumber(given.toString());
+        } else {
+            bool ok = false;
+            const double v = given.toDouble(&ok);
+            if (ok) d = v;
+        }
+        if (!d) return refuse();
+        return type == FieldType::Number ? QVariant(*d) : QVariant(qint64(*d));
+    }
+    case FieldKind::Date: {
+        if (given.typeId() == QMetaType::QDate) return given;
+        if (given.typeId() == QMetaType::QDateTime) return QVariant(given.toDateTime().date());
+        QDate d = QDate::fromString(given.toString().trimmed(), Qt::ISODate);
+        if (!d.isValid()) d = QDate::fromString(given.toString().trimmed(), shortDateFormat());
+        return d.isValid() ? QVariant(d) : refuse();
+    }
+    case FieldKind::Text:
+    case FieldKind::Memo: return QVariant(given.toString());
+    }
+    return refuse();
+}
+
+// Russian reading order for texts (case only breaks ties; Ё sorts with Е); empty values first.
+void sortRows(QList<StoredRow>& rows, int column, FieldType type, bool descending) {
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    collator.setNumericMode(false);
+    const bool isText = kindOf(type) == FieldKind::Text || kindOf(type) == FieldKind::Memo;
+    auto less = [&](const StoredRow& a, const StoredRow& b) {
+        const QVariant& x = a.values.at(column);
+        const QVariant& y = b.values.at(column);
+        if (!x.isValid() || !y.isValid()) return !x.isValid() && y.isValid();
+        if (isText) return collator.compare(x.toString(), y.toString()) < 0;
+        if (kindOf(type) == FieldKind::Date) return x.toDate() < y.toDate();
+        return x.toDouble() < y.toDouble();
+    };
+    if (descending)
+        std::stable_sort(rows.begin(), rows.end(), [&](const StoredRow& a, const StoredRow& b) { return less(b, a); });
+    else
+        std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+}  // namespace
+
+void Param::setAsString(const QString& text) { setValue(QVariant(text)); }
+
+void Param::setValue(const QVariant& value) {
+    m_value = value;
+    m_bound = true;
+}
+
+void Param::clear() {
+    m_value = QVariant();
+    m_bound = false;
+}
+
+Query::Query(QObject* parent) : Dataset(parent) {}
+
+Query::~Query() { close(); }
+
+void Query::setSql(const QStringList& lines) {
+    close();
+    m_sql = lines;
+    m_prepared = false;
+    m_plan.reset();
+    std::vector<std::unique_ptr<Param>> params;
+    for (const QString& name : sql::parameterNames(lines.join(QLatin1Char('\n')))) {
+        auto same = std::find_if(m_params.begin(), m_params.end(), [&](const auto& p) {
+            return p && p->name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        params.push_back(same != m_params.end() ? std::move(*same) : std::unique_ptr<Param>(new Param(name)));
+    }
+    m_params = std::move(params);
+}
+
+Param& Query::paramByName(const QString& name) {
+    for (const auto& p : m_params)
+        if (p->name().compare(name, Qt::CaseInsensitive) == 0) return *p;
+    fail(QString::fromLatin1(msg::kParameterNotFound).arg(name));
+}
+
+void Query::prepare() {
+    if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
+    m_prepared = false;
+    auto plan = std::make_unique<Plan>();
+    plan->statement = sql::parseSelect(m_sql.join(QLatin1Char('\n')));
+    plan->storage = Connection::storageFor(databaseName());
+    const auto& st = plan->statement;
+    resolve(st, plan->storage->openReader(st.table)->schema());  // checks table and columns now
+    if (st.where && !st.where->parameter.isEmpty()) paramByName(st.where->parameter);
+    m_plan = std::move(plan);
+    m_prepared = true;
+}
+
+void Query::openRows() {
+    if (!m_prepared) prepare();
+    const sql::SelectStatement& st = m_plan->statement;
+    auto reader = m_plan->storage->openReader(st.table);
+    const TableSchema& schema = reader->schema();
+    const Resolved r = resolve(st, schema);
+
+    std::optional<Condition> condition;
+    if (st.where) {
+        const FieldType columnType = schema.columns.at(*r.whereColumn).type;
+        QVariant value;
+        if (!st.where->parameter.isEmpty()) {
+            Param& p = paramByName(st.where->parameter);
+            if (!p.isBound()) fail(QString::fromLatin1(msg::kNoParameterValue).arg(p.name()));
+            value = conditionValue(p.value(), p.m_typed ? p.dataType() : columnType, p.name());
+            value = conditionValue(value, columnType, p.name());
+        } else {
+            value = conditionValue(st.where->literal, columnType, st.where->column.name);
+        }
+        condition = Condition{*r.whereColumn, value};
+    }
+    QList<StoredRow> rows = reader->select(r.columns, condition);
+    reader.reset();  // a query holds nothing open once it has its rows
+    if (st.orderBy)
+        sortRows(rows, r.orderColumn, schema.columns.at(r.columns.at(r.orderColumn)).type, st.orderBy->descending);
+
+    // Map the result onto the view's fields: the persistent ones must be among the result's.
+    QVector<int> source;
+    if (hasPersistentFields()) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            const Field& f = field(i);
+            int found = -1;
+            for (int o = 0; o < r.outputs.size() && found < 0; ++o)
+                if (r.outputs[o].name.compare(f.name(), Qt::CaseInsensitive) == 0) found = o;
+            if (f.isCalculated()) {
+                source << -1;
+                continue;
+            }
+            if (found < 0) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
+            if (kindOf(r.outputs[found].type) != kindOf(f.type()))
+                fail(QString::fromLatin1(msg::kTypeMismatch)
+                         .arg(f.name(), fieldTypeName(f.type()), fieldTypeName(r.outputs[found].type)));
+            source << found;
+        }
+    } else {
+        defineFields(r.outputs);
+        source.resize(fieldCount());
+        std::iota(source.begin(), source.end(), 0);
+    }
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const StoredRow& row : rows) {
+        QVector<QVariant> values(fieldCount());
+        for (int i = 0; i < fieldCount(); ++i)
+            if (source[i] >= 0) values[i] = row.values.at(source[i]);
+        m_rows << std::move(values);
+    }
+}
+
+void Query::closeRows() { m_rows.clear(); }
+
+std::optional<Dataset::Record> Query::fetch(Fetch where, const Record* from) {
+    const qint64 n = m_rows.size();
+    qint64 i = -1;
+    switch (where) {
+    case Fetch::First: i = 0; break;
+    case Fetch::Last: i = n - 1; break;
+    case Fetch::Next: i = from->key + 1; break;
+    case Fetch::Prior: i = from->key - 1; break;
+    case Fetch::Current: i = from->key; break;
+    }
+    if (i < 0 || i >= n) return std::nullopt;
+    return Record{i, QVariant(), m_rows.at(i)};
+}
+
+}  // namespace zachet::db

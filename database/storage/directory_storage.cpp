@@ -1,0 +1,136 @@
+#include "database/storage/directory_storage.h"
+
+#include "database/error.h"
+#include "database/storage/lock_file.h"
+#include "database/storage/sqlite_table.h"
+#include "database/storage/table_file_format.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace zachet::db {
+
+namespace {
+
+// A table name is a plain file name: it can never climb out of the directory.
+void checkTableName(const QString& name) {
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        throwEngineError(QStringLiteral("Invalid table name '%1': a table is named by a file name alone").arg(name));
+}
+
+QString sqlIdentifier(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+}  // namespace
+
+DirectoryStorage::DirectoryStorage(QString directory) : m_directory(std::move(directory)) {}
+
+QString DirectoryStorage::description() const { return QStringLiteral("directory '%1'").arg(m_directory); }
+
+QString DirectoryStorage::resolve(const QString& tableName) const {
+    checkTableName(tableName);
+    const QDir dir(m_directory);
+    if (!dir.exists())
+        throwEngineError(QStringLiteral("Database directory '%1' not found").arg(m_directory));
+    // Names are matched without regard to letter case: "test.DB" is test.db. An exact match wins
+    // when a case-sensitive file system holds both.
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QString match;
+    int matches = 0;
+    for (const QString& e : entries) {
+        if (e == tableName) {
+            match = e;
+            matches = 1;
+            break;
+        }
+        if (e.compare(tableName, Qt::CaseInsensitive) == 0) {
+            match = e;
+            ++matches;
+        }
+    }
+    if (matches == 0)
+        throwEngineError(QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
+    if (matches > 1)
+        throwEngineError(QStringLiteral("Table '%1' is ambiguous in directory '%2': several files differ only in letter case")
+                             .arg(tableName, m_directory));
+    const QString path = dir.filePath(match);
+    const QString canonicalDir = QFileInfo(m_directory).canonicalFilePath();
+    const QFileInfo info(path);
+    if (!info.canonicalFilePath().startsWith(canonicalDir + QLatin1Char('/')) || !info.isFile())
+        throwEngineError(QStringLiteral("Table '%1' leads outside directory '%2'").arg(tableName, m_directory));
+    return path;
+}
+
+std::unique_ptr<TableHandle> DirectoryStorage::openTable(const QString& tableName) {
+    return std::make_unique<SqliteTableHandle>(resolve(tableName), tableName);
+}
+
+std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableName) {
+    return std::make_unique<SqliteTableReader>(resolve(tableName), tableName);
+}
+
+void DirectoryStorage::emptyTable(const QString& tableName) {
+    const QString path = resolve(tableName);
+    LockFile locks(path, tableName);
+    if (!locks.tryExclusive(LockFile::kTableByte))
+        throwEngineError(QStringLiteral("Table '%1' is open in another program or view and cannot be emptied")
+                             .arg(tableName));
+    SqliteTableReader(path, tableName).deleteAll();
+}
+
+qint64 DirectoryStorage::rowCount(const QString& tableName) {
+    return SqliteTableReader(resolve(tableName), tableName).count();
+}
+
+void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns) {
+    checkTableName(tableName);
+    const QDir dir(m_directory);
+    if (!dir.exists())
+        throwEngineError(QStringLiteral("Database directory '%1' not found").arg(m_directory));
+    for (const QString& e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (e.compare(tableName, Qt::CaseInsensitive) == 0)
+            throwEngineError(QStringLiteral("Table '%1' already exists in directory '%2'").arg(e, m_directory));
+
+    const QString path = dir.filePath(tableName);
+    const QByteArray native = QFile::encodeName(path);
+    // O_EXCL: never overwrite a file that appeared meanwhile.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throwEngineError(QStringLiteral("Cannot create table '%1': %2")
+                             .arg(tableName, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+
+    QStringList defs;
+    for (const ColumnInfo& c : columns)
+        defs << sqlIdentifier(c.name) + QLatin1Char(' ') + table_file::declaredType(c.type, c.size);
+    const QString inner = tableName.section(QLatin1Char('.'), 0, 0).isEmpty()
+                              ? QStringLiteral("data")
+                              : tableName.section(QLatin1Char('.'), 0, 0);
+    const QString sql = QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE %1 (%2);")
+                            .arg(sqlIdentifier(inner), defs.join(QStringLiteral(", ")));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    char* error = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString why = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        for (const char* suffix : {"", "-wal", "-shm"})  // ours, just made: leave nothing behind
+            QFile::remove(path + QLatin1String(suffix));
+        throwEngineError(QStringLiteral("Cannot create table '%1': %2").arg(tableName, why));
+    }
+}
+
+}  // namespace zachet::db

@@ -1,0 +1,45 @@
+// Locks between programs, held by the operating system so that they vanish with their process
+// (even after SIGKILL) and no stale lock can ever block a classroom.
+//
+// Layout of the sidecar lock file "<table file>-lock" beside each table file. The file holds no
+// data; only byte ranges are locked (Linux open-file-description locks, F_OFD_SETLK):
+//
+//   byte 0          shared while a view has the table open;
+//                   exclusive while the engine empties the table (taken without waiting)
+//   byte 1 + key    exclusive while a view edits the row with that key (taken without waiting)
+//
+// These locks belong to one open file description, so two LockFile objects conflict even in
+// one process, which is what makes "another view has the table open" work between views. The
+// descriptor is opened with O_CLOEXEC so that a child process never inherits a lock. The lock
+// primitive is this one file per operating system (Windows would use LockFileEx, which has the
+// same per-handle semantics).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace zachet::db {
+
+class LockFile {
+public:
+    // Opens (creating when missing, with the table file's permissions) the lock file for the
+    // table file at `tablePath`; throws DatabaseError naming `tableName` when it cannot.
+    LockFile(const QString& tablePath, const QString& tableName);
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    static constexpr std::int64_t kTableByte = 0;
+    static std::int64_t rowByte(std::int64_t key) { return key + 1; }
+
+    // Each returns false when another holder has a conflicting lock.
+    bool tryShared(std::int64_t byte);
+    bool tryExclusive(std::int64_t byte);
+    void unlock(std::int64_t byte);
+
+private:
+    bool tryLock(short type, std::int64_t byte);
+    int m_fd = -1;
+};
+
+}  // namespace zachet::db

@@ -1,0 +1,392 @@
+#include "database/storage/sqlite_table.h"
+
+#include "database/error.h"
+#include "database/storage/lock_file.h"
+#include "database/storage/table_file_format.h"
+
+#include <QDate>
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+#include <QElapsedTimer>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace zachet::db {
+
+namespace {
+
+QString quoted(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Resets a statement when a read or write is over, so it holds no read transaction open.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+// How long opening a table waits for a concurrent emptying to finish.
+constexpr int kOpenWaitMs = 3000;
+
+}  // namespace
+
+// --- Statement ---------------------------------------------------------------------------------
+
+Statement::Statement(sqlite3* db, const QString& sql, const QString& tableName) {
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+        throwEngineError(QStringLiteral("Cannot read table '%1': %2")
+                             .arg(tableName, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+Statement::Statement(Statement&& o) noexcept : m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+    std::swap(m_stmt, o.m_stmt);
+    return *this;
+}
+
+// --- SqliteFile --------------------------------------------------------------------------------
+
+SqliteFile::SqliteFile(const QString& path, const QString& tableName)
+    : m_path(path), m_name(tableName) {
+    const QByteArray native = QFile::encodeName(path);
+    m_writable = ::access(native.constData(), W_OK) == 0;
+    const int flags = (m_writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+                      SQLITE_OPEN_NOMUTEX;  // never SQLITE_OPEN_CREATE: a missing file stays missing
+    if (sqlite3_open_v2(native.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throwEngineError(QStringLiteral("Cannot open table '%1': %2").arg(m_name, why));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, table_file::kBusyTimeoutMs);
+    try {
+        readSchema();
+        if (m_writable) {
+            // Only a file whose table was found gets here, so nothing foreign is ever changed.
+            Statement mode(m_db, QStringLiteral("PRAGMA journal_mode"), m_name);
+            if (sqlite3_step(mode.get()) == SQLITE_ROW &&
+                qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") != 0) {
+                mode = Statement();
+                exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            }
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+SqliteFile::~SqliteFile() { sqlite3_close(m_db); }
+
+void SqliteFile::fail(const QString& what) const {
+    const int code = sqlite3_extended_errcode(m_db) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throwEngineError(QStringLiteral("Table '%1' is busy: another program is writing to it. Try again")
+                             .arg(m_name));
+    if (code == SQLITE_READONLY)
+        throwEngineError(QStringLiteral("Table '%1' cannot be changed: the file is read-only").arg(m_name));
+    throwEngineError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+void SqliteFile::exec(const QString& sql) {
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("Cannot use table '%1'").arg(m_name));
+}
+
+void SqliteFile::run(sqlite3_stmt* stmt) {
+    ResetOnExit reset{stmt};
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(QStringLiteral("Cannot write table '%1'").arg(m_name));
+}
+
+void SqliteFile::readSchema() {
+    const QString unreadable = QStringLiteral("Table '%1' cannot be read: the file is damaged or not a table file");
+    sqlite3_stmt* raw = nullptr;
+    const char* listSql =
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+    if (sqlite3_prepare_v2(m_db, listSql, -1, &raw, nullptr) != SQLITE_OK)
+        fail(unreadable.arg(m_name));
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    sqlite3_finalize(raw);
+    if (rc != SQLITE_DONE) fail(unreadable.arg(m_name));
+    if (tables.isEmpty())
+        throwEngineError(QStringLiteral("Table '%1' cannot be read: the file holds no table").arg(m_name));
+    if (tables.size() > 1)
+        throwEngineError(QStringLiteral("Table '%1' cannot be read: the file holds %2 tables instead of one")
+                             .arg(m_name).arg(tables.size()));
+    m_sqlTable = quoted(tables.first());
+    m_schema.fileName = m_name;
+
+    Statement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(m_sqlTable), m_name);
+    struct Raw { QString name, type; int pk; };
+    QList<Raw> raws;
+    int pkColumns = 0;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        Raw r{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1))),
+              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2))),
+              sqlite3_column_int(info.get(), 5)};
+        pkColumns += r.pk > 0;
+        raws << r;
+    }
+    if (rc != SQLITE_DONE) fail(unreadable.arg(m_name));
+    for (const Raw& r : raws) {
+        const bool isKey = pkColumns == 1 && r.pk == 1 && r.type.trimmed().toUpper() == QStringLiteral("INTEGER");
+        int size = 0;
+        const auto type = table_file::fieldTypeOf(r.type, isKey, &size);
+        if (!type)
+            throwEngineError(QStringLiteral("Table '%1' cannot be read: column '%2' has the unknown type '%3'")
+                                 .arg(m_name, r.name, r.type));
+        m_schema.columns << ColumnInfo{r.name, *type, size};
+        if (r.name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0 && isKey)
+            m_schema.idIsKey = m_schema.idIndexed = true;
+    }
+    if (!m_schema.idIndexed && m_schema.columnIndex(QStringLiteral("Id")) >= 0) {
+        Statement list(m_db, QStringLiteral("PRAGMA index_list(%1)").arg(m_sqlTable), m_name);
+        QStringList indexes;
+        while (sqlite3_step(list.get()) == SQLITE_ROW)
+            indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
+        for (const QString& index : indexes) {
+            Statement cols(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)), m_name);
+            while (sqlite3_step(cols.get()) == SQLITE_ROW) {
+                const QString col = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 2)));
+                if (sqlite3_column_int(cols.get(), 0) == 0 && col.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
+                    m_schema.idIndexed = true;
+            }
+        }
+    }
+}
+
+QString SqliteFile::quotedColumn(int column) const { return quoted(m_schema.columns.at(column).name); }
+
+QVariant SqliteFile::readValue(sqlite3_stmt* stmt, int col, FieldType type) const {
+    if (sqlite3_column_type(stmt, col) == SQLITE_NULL) return QVariant();
+    switch (type) {
+    case FieldType::Number: return QVariant(sqlite3_column_double(stmt, col));
+    case FieldType::AutoInc:
+    case FieldType::Integer: return QVariant(qint64(sqlite3_column_int64(stmt, col)));
+    case FieldType::Text:
+    case FieldType::Memo:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                          sqlite3_column_bytes(stmt, col)));
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    }
+    return QVariant();
+}
+
+void SqliteFile::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (type) {
+    case FieldType::Number: sqlite3_bind_double(stmt, index, v.toDouble()); return;
+    case FieldType::AutoInc:
+    case FieldType::Integer: sqlite3_bind_int64(stmt, index, v.toLongLong()); return;
+    case FieldType::Date: {
+        const QByteArray iso = v.toDate().toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(stmt, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+// --- SqliteTableHandle -------------------------------------------------------------------------
+
+SqliteTableHandle::SqliteTableHandle(const QString& path, const QString& tableName)
+    : m_file(path, tableName), m_locks(std::make_unique<LockFile>(path, tableName)) {
+    // An emptying holds the table exclusively for a moment: wait for it rather than fail.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_locks->tryShared(LockFile::kTableByte)) {
+        if (waited.elapsed() > kOpenWaitMs)
+            throwEngineError(QStringLiteral("Table '%1' is held exclusively by another program").arg(tableName));
+        QThread::msleep(20);
+    }
+}
+
+SqliteTableHandle::~SqliteTableHandle() = default;
+
+void SqliteTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
+    m_columns = columns;
+    const TableSchema& s = m_file.schema();
+    m_byId = order == RowOrder::Id && !s.idIsKey;
+    QStringList list{QStringLiteral("rowid")};
+    if (m_byId) list << quoted(QStringLiteral("Id"));
+    for (int c : columns) list << m_file.quotedColumn(c);
+    const QString select = QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), m_file.sqlTable());
+    const QString key = m_byId ? QStringLiteral("(\"Id\", rowid)") : QStringLiteral("rowid");
+    const QString asc = m_byId ? QStringLiteral("ORDER BY \"Id\", rowid") : QStringLiteral("ORDER BY rowid");
+    const QString desc = m_byId ? QStringLiteral("ORDER BY \"Id\" DESC, rowid DESC") : QStringLiteral("ORDER BY rowid DESC");
+    const QString bound = m_byId ? QStringLiteral("(?1, ?2)") : QStringLiteral("?1");
+    sqlite3* db = m_file.db();
+    const QString& n = m_file.tableName();
+    m_first = Statement(db, select + asc + QStringLiteral(" LIMIT 1"), n);
+    m_last = Statement(db, select + desc + QStringLiteral(" LIMIT 1"), n);
+    m_after = Statement(db, select + QStringLiteral("WHERE %1 > %2 ").arg(key, bound) + asc + QStringLiteral(" LIMIT 1"), n);
+    m_before = Statement(db, select + QStringLiteral("WHERE %1 < %2 ").arg(key, bound) + desc + QStringLiteral(" LIMIT 1"), n);
+    m_byKey = Statement(db, select + QStringLiteral("WHERE rowid = ?1"), n);
+}
+
+std::optional<StoredRow> SqliteTableHandle::step(sqlite3_stmt* stmt) {
+    ResetOnExit reset{stmt};
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
+    StoredRow row;
+    row.key = sqlite3_column_int64(stmt, 0);
+    int col = 1;
+    if (m_byId) row.orderValue = m_file.readValue(stmt, col++, FieldType::Integer);
+    row.values.reserve(m_columns.size());
+    for (int c : m_columns) row.values << m_file.readValue(stmt, col++, m_file.schema().columns.at(c).type);
+    return row;
+}
+
+std::optional<StoredRow> SqliteTableHandle::first() { return step(m_first.get()); }
+
+std::optional<StoredRow> SqliteTableHandle::last() { return step(m_last.get()); }
+
+std::optional<StoredRow> SqliteTableHandle::after(const StoredRow& row) {
+    if (m_byId) {
+        sqlite3_bind_int64(m_after.get(), 1, row.orderValue.toLongLong());
+        sqlite3_bind_int64(m_after.get(), 2, row.key);
+    } else {
+        sqlite3_bind_int64(m_after.get(), 1, row.key);
+    }
+    return step(m_after.get());
+}
+
+std::optional<StoredRow> SqliteTableHandle::before(const StoredRow& row) {
+    if (m_byId) {
+        sqlite3_bind_int64(m_before.get(), 1, row.orderValue.toLongLong());
+        sqlite3_bind_int64(m_before.get(), 2, row.key);
+    } else {
+        sqlite3_bind_int64(m_before.get(), 1, row.key);
+    }
+    return step(m_before.get());
+}
+
+std::optional<StoredRow> SqliteTableHandle::byKey(qint64 key) {
+    sqlite3_bind_int64(m_byKey.get(), 1, key);
+    return step(m_byKey.get());
+}
+
+void SqliteTableHandle::lockRow(qint64 key) {
+    if (m_lockedKey == key) return;
+    unlockRow();
+    if (!m_locks->tryExclusive(LockFile::rowByte(key)))
+        throwEngineError(QStringLiteral("Record locked by another user: table '%1', row %2")
+                             .arg(m_file.tableName()).arg(key));
+    m_lockedKey = key;
+}
+
+void SqliteTableHandle::unlockRow() {
+    if (m_lockedKey < 0) return;
+    m_locks->unlock(LockFile::rowByte(m_lockedKey));
+    m_lockedKey = -1;
+}
+
+sqlite3_stmt* SqliteTableHandle::cached(const QString& sql) {
+    auto it = m_writes.find(sql);
+    if (it == m_writes.end()) it = m_writes.emplace(sql, Statement(m_file.db(), sql, m_file.tableName())).first;
+    return it->second.get();
+}
+
+void SqliteTableHandle::update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) {
+    if (columns.isEmpty()) return;
+    QStringList sets;
+    for (int i = 0; i < columns.size(); ++i)
+        sets << QStringLiteral("%1 = ?%2").arg(m_file.quotedColumn(columns[i])).arg(i + 1);
+    sqlite3_stmt* stmt = cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                    .arg(m_file.sqlTable(), sets.join(QStringLiteral(", ")))
+                                    .arg(columns.size() + 1));
+    for (int i = 0; i < columns.size(); ++i)
+        m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
+    sqlite3_bind_int64(stmt, int(columns.size()) + 1, key);
+    m_file.run(stmt);
+    if (sqlite3_changes(m_file.db()) == 0)
+        throwEngineError(QStringLiteral("Record was deleted by another user: table '%1', row %2")
+                             .arg(m_file.tableName()).arg(key));
+}
+
+qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVariant>& values) {
+    QString sql;
+    if (columns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_file.sqlTable());
+    } else {
+        QStringList names, marks;
+        for (int i = 0; i < columns.size(); ++i) {
+            names << m_file.quotedColumn(columns[i]);
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(m_file.sqlTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    }
+    sqlite3_stmt* stmt = cached(sql);
+    for (int i = 0; i < columns.size(); ++i)
+        m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
+    m_file.run(stmt);
+    return sqlite3_last_insert_rowid(m_file.db());
+}
+
+// --- SqliteTableReader -------------------------------------------------------------------------
+
+QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns, const std::optional<Condition>& where) {
+    QStringList list{QStringLiteral("rowid")};
+    for (int c : columns) list << m_file.quotedColumn(c);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file.sqlTable());
+    if (where) sql += QStringLiteral(" WHERE %1 = ?1").arg(m_file.quotedColumn(where->column));
+    sql += QStringLiteral(" ORDER BY rowid");
+    Statement stmt(m_file.db(), sql, m_file.tableName());
+    if (where) m_file.bindValue(stmt.get(), 1, where->value, m_file.schema().columns.at(where->column).type);
+    QList<StoredRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        StoredRow row;
+        row.key = sqlite3_column_int64(stmt.get(), 0);
+        row.values.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            row.values << m_file.readValue(stmt.get(), i + 1, m_file.schema().columns.at(columns[i]).type);
+        rows << std::move(row);
+    }
+    if (rc != SQLITE_DONE) m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
+    return rows;
+}
+
+qint64 SqliteTableReader::count() {
+    Statement stmt(m_file.db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_file.sqlTable()), m_file.tableName());
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW) m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
+    return sqlite3_column_int64(stmt.get(), 0);
+}
+
+void SqliteTableReader::deleteAll() {
+    Statement stmt(m_file.db(), QStringLiteral("DELETE FROM %1").arg(m_file.sqlTable()), m_file.tableName());
+    m_file.run(stmt.get());
+}
+
+}  // namespace zachet::db

@@ -1,0 +1,112 @@
+// One table file opened through SQLite: the schema read and checked, statements prepared.
+//
+// Opening never changes a file it cannot use: the file is opened without creating it, and its
+// schema is read and checked before anything (such as the WAL journal mode) is written. A file
+// that is not a database, is damaged, or holds no table gives an engine error naming the table.
+#pragma once
+
+#include "database/storage/storage.h"
+
+#include <map>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zachet::db {
+
+class LockFile;
+
+// A prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const QString& sql, const QString& tableName);
+    ~Statement();
+    Statement(Statement&& o) noexcept;
+    Statement& operator=(Statement&& o) noexcept;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+class SqliteFile {
+public:
+    // Opens the file at `path` for the table called `tableName` in messages.
+    SqliteFile(const QString& path, const QString& tableName);
+    ~SqliteFile();
+
+    sqlite3* db() const { return m_db; }
+    const TableSchema& schema() const { return m_schema; }
+    const QString& tableName() const { return m_name; }
+    const QString& sqlTable() const { return m_sqlTable; }  // already quoted
+    bool isWritable() const { return m_writable; }
+
+    [[noreturn]] void fail(const QString& what) const;  // adds SQLite's own message
+    void exec(const QString& sql);
+    // Steps a statement to its end (no rows); throws on failure.
+    void run(sqlite3_stmt* stmt);
+
+    QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type) const;
+    void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const;
+    QString quotedColumn(int column) const;
+
+private:
+    void readSchema();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_name;
+    QString m_sqlTable;
+    TableSchema m_schema;
+    bool m_writable = false;
+};
+
+class SqliteTableHandle final : public TableHandle {
+public:
+    SqliteTableHandle(const QString& path, const QString& tableName);
+    ~SqliteTableHandle() override;
+
+    const TableSchema& schema() const override { return m_file.schema(); }
+    bool isWritable() const override { return m_file.isWritable(); }
+    void setColumns(const QVector<int>& columns, RowOrder order) override;
+    std::optional<StoredRow> first() override;
+    std::optional<StoredRow> last() override;
+    std::optional<StoredRow> after(const StoredRow& row) override;
+    std::optional<StoredRow> before(const StoredRow& row) override;
+    std::optional<StoredRow> byKey(qint64 key) override;
+    void lockRow(qint64 key) override;
+    void unlockRow() override;
+    void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
+    qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) override;
+
+private:
+    std::optional<StoredRow> step(sqlite3_stmt* stmt);
+    sqlite3_stmt* cached(const QString& sql);
+
+    SqliteFile m_file;
+    std::unique_ptr<LockFile> m_locks;
+    qint64 m_lockedKey = -1;
+    QVector<int> m_columns;
+    bool m_byId = false;
+    Statement m_first, m_last, m_after, m_before, m_byKey;
+    std::map<QString, Statement> m_writes;  // UPDATE and INSERT texts by column set
+};
+
+class SqliteTableReader final : public TableReader {
+public:
+    SqliteTableReader(const QString& path, const QString& tableName) : m_file(path, tableName) {}
+    const TableSchema& schema() const override { return m_file.schema(); }
+    QList<StoredRow> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
+    qint64 count();
+    // Deletes every row in one statement (the caller holds the table's exclusive lock).
+    void deleteAll();
+
+private:
+    SqliteFile m_file;
+};
+
+}  // namespace zachet::db

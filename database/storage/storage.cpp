@@ -1,0 +1,48 @@
+#include "database/storage/storage.h"
+#include "database/storage/table_file_format.h"
+
+#include <QRegularExpression>
+
+namespace zachet::db {
+
+int TableSchema::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+namespace table_file {
+
+QString declaredType(FieldType type, int size) {
+    switch (type) {
+    case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Integer: return QStringLiteral("INTEGER");
+    case FieldType::Number: return QStringLiteral("REAL");
+    case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(size);
+    case FieldType::Memo: return QStringLiteral("TEXT");
+    case FieldType::Date: return QStringLiteral("DATE");
+    }
+    return {};
+}
+
+std::optional<FieldType> fieldTypeOf(const QString& declared, bool isKey, int* size) {
+    const QString t = declared.trimmed().toUpper();
+    *size = 0;
+    if (isKey && t == QStringLiteral("INTEGER")) return FieldType::AutoInc;
+    if (t == QStringLiteral("INTEGER") || t == QStringLiteral("INT")) return FieldType::Integer;
+    if (t == QStringLiteral("REAL") || t == QStringLiteral("DOUBLE") || t == QStringLiteral("FLOAT"))
+        return FieldType::Number;
+    if (t == QStringLiteral("TEXT") || t == QStringLiteral("CLOB")) return FieldType::Memo;
+    if (t == QStringLiteral("DATE")) return FieldType::Date;
+    static const QRegularExpression text(QStringLiteral("^(VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)$"));
+    const auto m = text.match(t);
+    if (m.hasMatch()) {
+        *size = m.captured(2).toInt();
+        return FieldType::Text;
+    }
+    return std::nullopt;
+}
+
+}  // namespace table_file
+
+}  // namespace zachet::db

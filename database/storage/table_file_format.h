@@ -1,0 +1,36 @@
+// The table file: one SQLite database holding one table.
+//
+// The file is named as the table ("que.db") and lives in the alias's directory. It holds one
+// user table (named after the file, "que"); its declared column types carry the engine's
+// field types:
+//
+//   field type      declared type                        stored value
+//   AutoInc         INTEGER PRIMARY KEY AUTOINCREMENT    the row's key, never reused
+//   Integer         INTEGER                              integer
+//   Number          REAL                                 real, or NULL when empty
+//   Text(n)         VARCHAR(n)                           UTF-8 text of at most n characters
+//   Memo            TEXT                                 UTF-8 text
+//   Date            DATE                                 text 'yyyy-mm-dd'
+//
+// Every declared type of a text column contains CHAR or TEXT, so SQLite gives it text
+// affinity and a weight "5" stays the text "5". DATE has numeric affinity, but an ISO date is
+// no number, so it stays text. An empty value is NULL. The journal is WAL with
+// synchronous=FULL: a write is on disk when it returns. Other programs' writes wait their turn
+// for up to kBusyTimeoutMs.
+#pragma once
+
+#include "database/field.h"
+
+#include <QString>
+#include <optional>
+
+namespace zachet::db::table_file {
+
+inline constexpr int kBusyTimeoutMs = 10000;
+
+QString declaredType(FieldType type, int size);
+// The field type that a declared type stands for; nullopt for a type the engine does not know.
+// `isKey` is true for the INTEGER PRIMARY KEY column.
+std::optional<FieldType> fieldTypeOf(const QString& declared, bool isKey, int* size);
+
+}  // namespace zachet::db::table_file

@@ -1,0 +1,126 @@
+#include "database/table.h"
+
+#include "database/connection.h"
+#include "database/error.h"
+#include "database/storage/storage.h"
+
+namespace zachet::db {
+
+Table::Table(QObject* parent) : Dataset(parent) {}
+
+Table::~Table() { close(); }
+
+void Table::openRows() {
+    m_storage = Connection::storageFor(databaseName());
+    try {
+        m_handle = m_storage->openTable(m_tableName);
+        checkFields();
+        const bool byId = !m_indexFieldNames.isEmpty();
+        if (byId && (m_indexFieldNames.compare(QStringLiteral("Id"), Qt::CaseInsensitive) != 0 ||
+                     !m_handle->schema().idIndexed))
+            fail(QString::fromLatin1(msg::kNoIndexForFields).arg(m_indexFieldNames));
+        QVector<int> columns;
+        for (int f : m_storedFields) columns << m_columns.at(f);
+        m_handle->setColumns(columns, byId ? RowOrder::Id : RowOrder::Key);
+    } catch (...) {
+        closeRows();  // the view stays closed and holds nothing open
+        throw;
+    }
+}
+
+void Table::checkFields() {
+    const TableSchema& schema = m_handle->schema();
+    if (!hasPersistentFields()) {
+        QList<FieldDef> defs;
+        for (const ColumnInfo& c : schema.columns)
+            defs << FieldDef{c.name, c.type, c.size, c.type == FieldType::AutoInc, false};
+        defineFields(defs);
+    }
+    m_columns.clear();
+    m_storedFields.clear();
+    for (int i = 0; i < fieldCount(); ++i) {
+        const Field& f = field(i);
+        if (f.isCalculated()) {
+            m_columns << -1;
+            continue;
+        }
+        const int c = schema.columnIndex(f.name());
+        if (c < 0) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
+        const FieldType actual = schema.columns.at(c).type;
+        if (kindOf(actual) != kindOf(f.type()))
+            fail(QString::fromLatin1(msg::kTypeMismatch).arg(f.name(), fieldTypeName(f.type()), fieldTypeName(actual)));
+        m_columns << c;
+        m_storedFields << i;
+    }
+}
+
+void Table::closeRows() {
+    m_handle.reset();
+    m_storage.reset();
+}
+
+std::optional<Dataset::Record> Table::toRecord(const std::optional<StoredRow>& row) const {
+    if (!row) return std::nullopt;
+    Record r;
+    r.key = row->key;
+    r.orderValue = row->orderValue;
+    r.values = QVector<QVariant>(fieldCount());
+    for (int i = 0; i < m_storedFields.size(); ++i) r.values[m_storedFields[i]] = row->values.at(i);
+    return r;
+}
+
+std::optional<Dataset::Record> Table::fetch(Fetch where, const Record* from) {
+    StoredRow at;
+    if (from) {
+        at.key = from->key;
+        at.orderValue = from->orderValue;
+    }
+    switch (where) {
+    case Fetch::First: return toRecord(m_handle->first());
+    case Fetch::Last: return toRecord(m_handle->last());
+    case Fetch::Next: return toRecord(m_handle->after(at));
+    case Fetch::Prior: return toRecord(m_handle->before(at));
+    case Fetch::Current: return toRecord(m_handle->byKey(at.key));
+    }
+    return std::nullopt;
+}
+
+bool Table::rowsModifiable() const { return !m_readOnly && m_handle && m_handle->isWritable(); }
+
+Dataset::Record Table::lockRow(const Record& row) {
+    m_handle->lockRow(row.key);
+    auto fresh = toRecord(m_handle->byKey(row.key));
+    if (!fresh) {
+        m_handle->unlockRow();
+        throwEngineError(QStringLiteral("Record was deleted by another user: table '%1', row %2")
+                             .arg(m_tableName).arg(row.key));
+    }
+    return *fresh;
+}
+
+void Table::unlockRow() {
+    if (m_handle) m_handle->unlockRow();
+}
+
+qint64 Table::writeRow(const Record& rec, bool isNew, const QVector<bool>& changed) {
+    QVector<int> columns;
+    QVector<QVariant> values;
+    for (int i : std::as_const(m_storedFields)) {
+        if (field(i).type() == FieldType::AutoInc) continue;  // the storage assigns it
+        const QVariant& v = rec.values.at(i);
+        if (isNew ? v.isValid() : changed.value(i)) {
+            columns << m_columns.at(i);
+            values << v;
+        }
+    }
+    if (isNew) return m_handle->insert(columns, values);
+    m_handle->update(rec.key, columns, values);
+    return rec.key;
+}
+
+void Table::emptyTable() {
+    if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
+    Connection::storageFor(databaseName())->emptyTable(m_tableName);
+}
+
+}  // namespace zachet::db
