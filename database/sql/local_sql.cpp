@@ -35,7 +35,8 @@ struct Token {
 };
 
 QString invalidStatement(const QString& detail, int line) {
-    return QStringLiteral("Invalid SQL statement: %1 (line %2)").arg(detail).arg(line);
+    // One arg() call: a '%1' inside the quoted text must not be taken for a marker.
+    return QStringLiteral("Invalid SQL statement: %1 (line %2)").arg(detail, QString::number(line));
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -133,7 +134,8 @@ private:
         const qsizetype close = closingQuote(m_text, start);
         if (close < 0) {
             while (m_pos < m_text.size()) advance();
-            const QString what = isString ? QStringLiteral("the string") : QStringLiteral("the name");
+            const QString what =
+                isString ? QStringLiteral("the string") : QStringLiteral("the name");
             return make(TokenKind::Invalid, start,
                         invalidStatement(QStringLiteral("expected a closing %1 for %2 that begins "
                                                         "on line %3, found the end of the text")
@@ -265,7 +267,8 @@ private:
         if (atSymbol(".")) {
             ++m_pos;
             column.qualifier = column.name;
-            column.name = takeName(QStringLiteral("a column name after '%1.'").arg(column.qualifier));
+            column.name =
+                takeName(QStringLiteral("a column name after '%1.'").arg(column.qualifier));
         }
         return column;
     }
