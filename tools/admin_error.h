@@ -1,0 +1,25 @@
+// The admin tool's one error type: a message for the user and the exit code that goes with it.
+//
+// Every command reports a failure by throwing AdminError (or letting the engine's DatabaseError
+// through); main() turns either into one line on stderr and a non-zero exit.
+#pragma once
+
+#include <QString>
+
+namespace zachet::admin {
+
+enum ExitCode {
+    kExitOk = 0,
+    kExitFailure = 1,  // the command ran and failed: a table refused, a directory missing
+    kExitUsage = 2,    // the command line was wrong
+};
+
+struct AdminError {
+    QString message;
+    int exitCode = kExitFailure;
+};
+
+[[noreturn]] inline void fail(const QString& message) { throw AdminError{message, kExitFailure}; }
+[[noreturn]] inline void usageError(const QString& message) { throw AdminError{message, kExitUsage}; }
+
+}  // namespace zachet::admin

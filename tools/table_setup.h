@@ -1,0 +1,18 @@
+// Making and checking the three tables of a database directory.
+#pragma once
+
+namespace zachet::admin {
+
+class DirectorySession;
+
+// Creates que.db, test.db and Res.db, empty, with the fields, types and sizes of their
+// definitions (the results journal keyed, and so indexed, on Id). When any of them exists
+// already nothing is created and the call fails naming it: a classroom's data is never
+// overwritten.
+void createTables(const DirectorySession& session);
+
+// Opens each table as the programs do and prints one line for it: "ok" with its row count, or
+// the engine's reason. Returns how many tables failed.
+int checkTables(const DirectorySession& session);
+
+}  // namespace zachet::admin
