@@ -1,0 +1,35 @@
+// A second program for the tests between processes.
+//
+//   db_peer open TABLE        opens TABLE (alias db) and holds it open
+//   db_peer edit TABLE        opens TABLE and edits its first row, holding the row lock
+//
+// It prints "ready" once it holds what it was asked for (or "error: ..." and exits 2), then
+// waits until its standard input closes, and exits 0.
+#include "database/database.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 3) return 64;
+    zachet::db::Table table;
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setDatabaseName(QStringLiteral("db"));
+    table.setTableName(QString::fromLocal8Bit(argv[2]));
+    try {
+        table.open();
+        if (std::string(argv[1]) == "edit") table.edit();
+    } catch (const zachet::db::DatabaseError& e) {
+        std::printf("error: %s\n", e.what());
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}

@@ -1,0 +1,422 @@
+// The operations of a table view and their edges, on real table files.
+#include "database/database.h"
+#include "tests/support/error_of.h"
+#include "tests/support/temp_database.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace zachet::db;
+using zachet::testing::errorOf;
+using zachet::testing::TempDatabase;
+
+namespace {
+
+// The results journal as the test program sees it: every field, Id order, and `ball`.
+std::unique_ptr<Table> journal(const QString& name = QStringLiteral("test.db")) {
+    auto t = std::make_unique<Table>();
+    t->setObjectName(QStringLiteral("Table1"));
+    t->setDatabaseName(QStringLiteral("db"));
+    t->setTableName(name);
+    t->setIndexFieldNames(QStringLiteral("Id"));
+    t->addFields(resultsJournalTable().fields);
+    t->addField(FieldDef{QStringLiteral("ball"), FieldType::Number, 0, false, true});
+    t->setOnCalcFields([](Dataset& d) {
+        long double sum = 0;
+        for (int n = 1; n <= kQuestionCount; ++n) sum += d.fieldByName(QStringLiteral("Q%1").arg(n)).asFloat();
+        d.fieldByName(QStringLiteral("ball")).setValue(double(sum));
+    });
+    return t;
+}
+
+std::unique_ptr<Table> questions() {
+    auto t = std::make_unique<Table>();
+    t->setObjectName(QStringLiteral("Table1"));
+    t->setDatabaseName(QStringLiteral("db"));
+    t->setTableName(QStringLiteral("que.db"));
+    QList<FieldDef> defs = questionBankTable().fields;
+    defs[0].readOnly = defs[1].readOnly = true;  // Id, Nom
+    t->addFields(defs);
+    return t;
+}
+
+void appendCandidate(Table& t, const QString& fam) {
+    t.insert();
+    t.fieldByName(QStringLiteral("Fam")).setAsString(fam);
+    t.post();
+}
+
+}  // namespace
+
+class DatasetTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempDatabase> db;
+private slots:
+    void init() {
+        db = std::make_unique<TempDatabase>();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void cleanup() {
+        db.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void closedViewRefusesWithItsName_data() {
+        QTest::addColumn<int>("op");
+        for (int i = 0; i < 8; ++i) QTest::newRow(qPrintable(QString::number(i))) << i;
+    }
+    void closedViewRefusesWithItsName() {
+        QFETCH(int, op);
+        auto t = journal();
+        const std::function<void()> ops[] = {[&] { t->next(); },  [&] { t->prior(); }, [&] { t->last(); },
+                                             [&] { t->first(); }, [&] { t->edit(); },  [&] { t->insert(); },
+                                             [&] { t->post(); },  [&] { t->reposition(); }};
+        QCOMPARE(errorOf(ops[op]), QStringLiteral("Table1: Cannot perform this operation on a closed dataset"));
+        t->close();  // closing a closed view does nothing
+        QVERIFY(!t->isActive());
+    }
+
+    void openChecksTheFieldList_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing field") << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam VARCHAR(25))"
+                                       << "Table1: Field 'Im' not found";
+        QTest::newRow("type mismatch")
+            << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam REAL)"
+            << "Table1: Type mismatch for field 'Fam', expecting: String actual: Float";
+        QTest::newRow("no index on Id") << "CREATE TABLE t (Id INTEGER, Fam VARCHAR(25))"
+                                        << "Table1: No index for fields 'Id'";
+    }
+    void openChecksTheFieldList() {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        QFile::remove(db->filePath(QStringLiteral("test.db")));
+        QFile f(db->filePath(QStringLiteral("test.db")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        db->exec(QStringLiteral("test.db"), setup);
+        auto t = std::make_unique<Table>();
+        t->setObjectName(QStringLiteral("Table1"));
+        t->setDatabaseName(QStringLiteral("db"));
+        t->setTableName(QStringLiteral("test.db"));
+        t->setIndexFieldNames(QStringLiteral("Id"));
+        if (message.contains(QStringLiteral("index")))
+            t->addField(FieldDef{QStringLiteral("Fam"), FieldType::Text, 25});
+        else
+            t->addFields(resultsJournalTable().fields.mid(0, 3));
+        QCOMPARE(errorOf([&] { t->open(); }), message);
+        QVERIFY(!t->isActive());
+        // Nothing is held open: the journal can be emptied.
+        QCOMPARE(errorOf([&] { t->emptyTable(); }), QStringLiteral("<no error>"));
+    }
+
+    void idIndexOtherThanTheKeyAlsoOrders() {
+        QFile::remove(db->filePath(QStringLiteral("test.db")));
+        QFile f(db->filePath(QStringLiteral("test.db")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        db->exec(QStringLiteral("test.db"), QStringLiteral("CREATE TABLE t (Id INTEGER, Fam VARCHAR(25)); CREATE INDEX i ON t(Id);"
+                                                           "INSERT INTO t VALUES (3,'c'),(1,'a'),(2,'b');"));
+        Table t;
+        t.setDatabaseName(QStringLiteral("db"));
+        t.setTableName(QStringLiteral("test.db"));
+        t.setIndexFieldNames(QStringLiteral("Id"));
+        t.open();
+        QStringList order;
+        for (; !t.eof(); t.next()) order << t.fieldByName(QStringLiteral("Fam")).asString();
+        QCOMPARE(order, (QStringList{"a", "b", "c"}));
+        t.prior();
+        QCOMPARE(t.fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("b"));
+    }
+
+    void navigationStopsAtTheEnds() {
+        auto t = journal();
+        t->open();
+        QVERIFY(t->isEmpty());
+        t->next();
+        t->prior();
+        t->last();  // an empty view: nothing changes
+        QVERIFY(t->isEmpty());
+        for (const char* fam : {"Аверин", "Борисов", "Воронин"}) appendCandidate(*t, QString::fromUtf8(fam));
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Воронин"));
+        t->next();
+        QVERIFY(t->eof());
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Воронин"));
+        t->first();
+        t->prior();
+        QVERIFY(t->bof());
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Аверин"));
+        t->next();
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Борисов"));
+        t->last();
+        QCOMPARE(t->fieldByName(QStringLiteral("Id")).asString(), QStringLiteral("3"));
+    }
+
+    void postOutsideEditIsRefused() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Иванов"));
+        QCOMPARE(errorOf([&] { t->post(); }), QStringLiteral("Table1: Dataset not in edit or insert mode"));
+        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("x")); }),
+                 QStringLiteral("Table1: Dataset not in edit or insert mode"));
+        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Nope")); }), QStringLiteral("Table1: Field 'Nope' not found"));
+    }
+
+    void setAFieldConverts_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QVariant>("stored");  // as read back from the file
+        const QString en = QStringLiteral("en_US"), ru = QStringLiteral("ru_RU");
+        QTest::newRow("surname of 30 cut to 25")
+            << "Fam" << "Абвгдеёжзийклмнопрстуфхцчш" + QStringLiteral("ЩЪЫЬЭ") << en
+            << QVariant(QStringLiteral("Абвгдеёжзийклмнопрстуфхцч"));
+        QTest::newRow("group of 12 cut to 10") << "Grupp" << "123456789012" << en << QVariant(QStringLiteral("1234567890"));
+        QTest::newRow("Cyrillic unchanged") << "Otch" << "Ёлкина-Щукина" << en << QVariant(QStringLiteral("Ёлкина-Щукина"));
+        QTest::newRow("empty text stays empty") << "Im" << "" << en << QVariant();
+        QTest::newRow("weight digit") << "Q7" << "5" << en << QVariant(5.0);
+        QTest::newRow("weight zero is a number") << "Q7" << "0" << en << QVariant(0.0);
+        QTest::newRow("decimal comma") << "Itog" << "4,5" << ru << QVariant(4.5);
+        QTest::newRow("decimal point") << "Itog" << "4.5" << en << QVariant(4.5);
+    }
+    void setAFieldConverts() {
+        QFETCH(QString, field);
+        QFETCH(QString, given);
+        QFETCH(QString, locale);
+        QFETCH(QVariant, stored);
+        QLocale::setDefault(QLocale(locale));
+        auto t = journal();
+        t->open();
+        t->insert();
+        t->fieldByName(field).setAsString(given);
+        t->post();
+        const QVariant got = db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT %1 FROM test").arg(field));
+        QCOMPARE(got, stored);
+    }
+
+    void refusedValueLeavesTheField_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("given");
+        QTest::newRow("empty") << "en_US" << "";
+        QTest::newRow("letter") << "en_US" << "x";
+        QTest::newRow("point under comma") << "ru_RU" << "4.5";
+    }
+    void refusedValueLeavesTheField() {
+        QFETCH(QString, locale);
+        QFETCH(QString, given);
+        QLocale::setDefault(QLocale(locale));
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Петров"));
+        t->edit();
+        t->fieldByName(QStringLiteral("Q7")).setAsString(QStringLiteral("3"));
+        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Q7")).setAsString(given); }),
+                 QStringLiteral("Invalid value for field 'Q7'"));
+        QCOMPARE(t->state(), DatasetState::Edit);
+        QCOMPARE(t->fieldByName(QStringLiteral("Q7")).asFloat(), 3.0);
+        t->post();
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Q7 FROM test")), QVariant(3.0));
+    }
+
+    void dateKeepsTheDayAlone() {
+        auto t = journal();
+        t->open();
+        t->insert();
+        t->fieldByName(QStringLiteral("Date")).setValue(QDateTime(QDate(2026, 12, 22), QTime(15, 45, 10)));
+        t->post();
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Date FROM test")), QVariant(QStringLiteral("2026-12-22")));
+        setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Date")).displayText(), QStringLiteral("22.12.2026"));
+        setShortDateFormat(QString());
+    }
+
+    void postAssignsTheIdAndRepositionKeepsTheRow() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Первый"));
+        appendCandidate(*t, QStringLiteral("Второй"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Id")).asString(), QStringLiteral("2"));
+        t->reposition();
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Второй"));
+        // Later changes go to this row, never to the first.
+        t->edit();
+        t->fieldByName(QStringLiteral("Q1")).setAsString(QStringLiteral("9"));
+        t->post();
+        QCOMPARE(db->column(QStringLiteral("test.db"), QStringLiteral("SELECT Q1 FROM test ORDER BY Id")),
+                 (QVariantList{QVariant(), QVariant(9.0)}));
+    }
+
+    void automaticSaveOnMoving() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("А"));
+        appendCandidate(*t, QStringLiteral("Б"));
+        t->first();
+        t->edit();
+        t->fieldByName(QStringLiteral("Im")).setAsString(QStringLiteral("changed"));
+        t->next();  // saves the change
+        QCOMPARE(t->state(), DatasetState::Browse);
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Im FROM test WHERE Id = 1")), QVariant("changed"));
+        t->edit();
+        t->prior();  // nothing set: the edit is dropped and the lock released
+        QCOMPARE(t->state(), DatasetState::Browse);
+        auto other = journal();
+        other->open();
+        other->last();
+        other->edit();  // would fail if the lock were still held
+        other->cancel();
+        // Insert while editing saves first, too.
+        t->edit();
+        t->fieldByName(QStringLiteral("Im")).setAsString(QStringLiteral("again"));
+        t->insert();
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Im FROM test WHERE Id = 1")), QVariant("again"));
+        t->cancel();
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("А"));
+    }
+
+    void closeDropsAPendingChange() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Сидоров"));
+        t->edit();
+        t->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("Другой"));
+        t->close();
+        t->open();
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Сидоров"));
+        t->insert();
+        t->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("Новый"));
+        t->close();
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")), QVariant(qint64(1)));
+    }
+
+    void editRereadsTheRow() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Старое"));
+        db->exec(QStringLiteral("test.db"), QStringLiteral("UPDATE test SET Fam = 'Новое'"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Старое"));
+        t->edit();
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Новое"));
+    }
+
+    void editOnAnEmptyViewBeginsANewRow() {
+        auto t = questions();
+        t->open();
+        t->edit();
+        QCOMPARE(t->state(), DatasetState::Insert);
+        t->fieldByName(QStringLiteral("Q")).setAsString(QStringLiteral("Новый вопрос"));
+        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Nom")).setAsString(QStringLiteral("3")); }),
+                 QStringLiteral("Field 'Nom' cannot be modified"));
+        t->post();
+        QCOMPARE(db->scalar(QStringLiteral("que.db"), QStringLiteral("SELECT COUNT(*) FROM que WHERE Nom IS NULL AND Id = 1")),
+                 QVariant(qint64(1)));
+    }
+
+    void weightsStayTexts() {
+        db->addQuestion(1, QStringLiteral("5"), QStringLiteral("0"), QString());
+        auto t = questions();
+        t->open();
+        t->edit();
+        t->fieldByName(QStringLiteral("B2")).setAsString(QStringLiteral("77"));  // one character
+        t->fieldByName(QStringLiteral("B3")).setAsString(QString());
+        t->post();
+        QCOMPARE(db->scalar(QStringLiteral("que.db"), QStringLiteral("SELECT typeof(B1) || B1 || B2 FROM que")),
+                 QVariant(QStringLiteral("text57")));
+        QVERIFY(t->fieldByName(QStringLiteral("B3")).isNull());
+    }
+
+    void readOnlyTableRefusesChanges() {
+        db->addQuestion(1, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"));
+        if (::geteuid() == 0) QSKIP("root may write any file (the lock tests cover it with another user)");
+        QFile::setPermissions(db->filePath(QStringLiteral("que.db")), QFile::ReadOwner | QFile::ReadGroup);
+        auto t = questions();
+        t->open();
+        QCOMPARE(t->fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("1"));
+        QVERIFY(!t->canModify());
+        QCOMPARE(errorOf([&] { t->edit(); }), QStringLiteral("Table1: Cannot modify a read-only dataset"));
+    }
+
+    void readOnlyViewRefusesChanges() {
+        auto t = questions();
+        t->setReadOnly(true);
+        t->open();
+        QCOMPARE(errorOf([&] { t->edit(); }), QStringLiteral("Table1: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { t->insert(); }), QStringLiteral("Table1: Cannot modify a read-only dataset"));
+    }
+
+    void calculatedFieldFollowsTheRow() {
+        auto t = journal();
+        t->open();
+        t->insert();
+        QVERIFY(t->fieldByName(QStringLiteral("ball")).isNull());  // nothing calculated yet
+        t->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("Х"));
+        QCOMPARE(t->fieldByName(QStringLiteral("ball")).displayText(), QStringLiteral("0"));
+        t->post();
+        const QList<std::pair<int, QString>> answers{{1, "1"}, {2, "0"}, {3, "2"}};
+        for (const auto& [n, w] : answers) {
+            t->edit();
+            t->fieldByName(QStringLiteral("Q%1").arg(n)).setAsString(w);
+            t->post();
+        }
+        QCOMPARE(t->fieldByName(QStringLiteral("ball")).displayText(), QStringLiteral("3"));
+        QSignalSpy changed(t.get(), &Dataset::fieldChanged);
+        t->edit();
+        t->fieldByName(QStringLiteral("Q4")).setAsString(QStringLiteral("9"));
+        QCOMPARE(t->fieldByName(QStringLiteral("ball")).asFloat(), 12.0);
+        QVERIFY(changed.count() >= 2);  // Q4 and ball
+    }
+
+    void sameTableWhateverTheLetterCase() {
+        auto lower = journal(QStringLiteral("test.db"));
+        lower->open();
+        appendCandidate(*lower, QStringLiteral("Один"));
+        auto upper = journal(QStringLiteral("test.DB"));
+        upper->open();
+        QCOMPARE(upper->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Один"));
+    }
+
+    void emptyingKeepsIdsUnique() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Раз"));
+        appendCandidate(*t, QStringLiteral("Два"));
+        t->close();
+        Table t2;
+        t2.setDatabaseName(QStringLiteral("db"));
+        t2.setTableName(QStringLiteral("test.DB"));
+        t2.emptyTable();
+        t->open();
+        QVERIFY(t->isEmpty());
+        appendCandidate(*t, QStringLiteral("Три"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Id")).asString(), QStringLiteral("3"));
+    }
+
+    void twoViewsInOneProcess() {
+        db->addQuestion(1, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"));
+        auto a = questions();
+        auto b = questions();
+        a->open();
+        b->open();
+        a->edit();
+        const QString locked = errorOf([&] { b->edit(); });
+        QVERIFY2(locked.startsWith(QStringLiteral("Record locked by another user")), qPrintable(locked));
+        QCOMPARE(b->state(), DatasetState::Browse);
+        a->cancel();
+        b->edit();
+        QCOMPARE(b->state(), DatasetState::Edit);
+        // While any view has the journal open, nobody can empty it.
+        auto j = journal();
+        j->open();
+        Table empty;
+        empty.setDatabaseName(QStringLiteral("db"));
+        empty.setTableName(QStringLiteral("test.db"));
+        QVERIFY(errorOf([&] { empty.emptyTable(); }).contains(QStringLiteral("cannot be emptied")));
+        j->close();
+        empty.emptyTable();
+    }
+};
+
+QTEST_GUILESS_MAIN(DatasetTest)
+#include "tst_dataset.moc"

@@ -1,0 +1,182 @@
+// Queries: the programs' statements exactly as they are written, parameters, order, errors.
+#include "database/database.h"
+#include "tests/support/error_of.h"
+#include "tests/support/temp_database.h"
+
+#include <QtTest>
+#include <memory>
+
+using namespace zachet::db;
+using zachet::testing::errorOf;
+using zachet::testing::TempDatabase;
+
+namespace {
+
+void run(Query& q) {
+    q.close();
+    q.prepare();
+    q.open();
+}
+
+const QStringList kSheet{QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, Test.Itog, Test.Prim"),
+                         QStringLiteral("FROM \"test.DB\" Test"), QStringLiteral("ORDER BY Test.Fam")};
+
+QStringList questionSql(int n) {
+    return {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"), QStringLiteral("FROM \"que.db\" Que"),
+            QStringLiteral("WHERE  Nom = %1").arg(n)};
+}
+
+const QStringList kGrade{QStringLiteral("SELECT N, Data, Ocenka"), QStringLiteral("FROM \"Res.db\" Res"),
+                         QStringLiteral("WHERE  N =:B ")};
+
+}  // namespace
+
+class QueryTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempDatabase> db;
+private slots:
+    void init() { db = std::make_unique<TempDatabase>(); }
+    void cleanup() {
+        db.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void questionQueryFindsItsNumber() {
+        db->addQuestions(10);
+        Query q;
+        q.setObjectName(QStringLiteral("Q7"));
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(questionSql(7));
+        run(q);
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("Q")).asString(), QStringLiteral("Вопрос 7"));
+        QCOMPARE(q.fieldByName(QStringLiteral("B2")).asString(), QStringLiteral("2"));
+        QCOMPARE(q.fieldCount(), 8);
+        // A result cannot be changed.
+        QVERIFY(!q.canModify());
+        QCOMPARE(errorOf([&] { q.edit(); }), QStringLiteral("Q7: Cannot modify a read-only dataset"));
+        // Nothing is held: the question bank could be emptied now.
+        Table t;
+        t.setDatabaseName(QStringLiteral("db"));
+        t.setTableName(QStringLiteral("que.db"));
+        t.emptyTable();
+    }
+
+    void missingQuestionGivesAnEmptyResult() {
+        db->addQuestions(3);
+        Query q;
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(questionSql(42));
+        run(q);
+        QVERIFY(q.isEmpty());
+        QCOMPARE(q.fieldByName(QStringLiteral("B1")).asString(), QString());
+    }
+
+    void gradeLookupConvertsTheParameterText_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("score");
+        QTest::addColumn<QString>("grade");
+        QTest::newRow("whole score") << "ru_RU" << "37" << "4,5";
+        QTest::newRow("missing score") << "ru_RU" << "38" << "";
+        QTest::newRow("point locale") << "en_US" << "37" << "4.5";
+    }
+    void gradeLookupConvertsTheParameterText() {
+        QFETCH(QString, locale);
+        QFETCH(QString, score);
+        QFETCH(QString, grade);
+        QLocale::setDefault(QLocale(locale));
+        db->addGrade(36, QStringLiteral("хорошо"), 4);
+        db->addGrade(37, QStringLiteral("почти отлично"), 4.5);
+        Query q;
+        q.setObjectName(QStringLiteral("Query3"));
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(kGrade);
+        q.addField(FieldDef{QStringLiteral("N"), FieldType::Number});
+        q.addField(FieldDef{QStringLiteral("Data"), FieldType::Text, 20});
+        q.addField(FieldDef{QStringLiteral("Ocenka"), FieldType::Number});
+        q.close();
+        q.prepare();
+        q.paramByName(QStringLiteral("B")).setDataType(FieldType::Number);
+        q.paramByName(QStringLiteral("B")).setAsString(score);
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("Ocenka")).displayText(), grade);
+    }
+
+    void sheetOrdersSurnamesAsARussianReaderDoes() {
+        const QStringList surnames{"Жуков", "ёлкин", "Иванов", "Егоров", "абрамов", "Ёжиков", "Борисов", "иванова", "Яковлев"};
+        for (const QString& s : surnames)
+            db->exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Fam) VALUES ('%1')").arg(s));
+        db->exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Im) VALUES ('без фамилии')"));
+        Query q;
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(kSheet);
+        run(q);
+        QStringList got;
+        for (; !q.eof(); q.next()) got << q.fieldByName(QStringLiteral("Fam")).asString();
+        QCOMPARE(got.size(), surnames.size() + 1);
+        QCOMPARE(got.first(), QString());  // empty values first
+        got.removeFirst();
+        // Е and Ё words stand together, between Б and Ж; case does not split the list.
+        QCOMPARE(got.mid(0, 2), (QStringList{"абрамов", "Борисов"}));
+        QCOMPARE(QSet<QString>(got.begin() + 2, got.begin() + 5), (QSet<QString>{"Егоров", "ёлкин", "Ёжиков"}));
+        QCOMPARE(got.mid(5), (QStringList{"Жуков", "Иванов", "иванова", "Яковлев"}));
+        QCOMPARE(q.fieldByName(QStringLiteral("Date")).type(), FieldType::Date);
+    }
+
+    void prepareErrorsAreClear_data() {
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown column") << QStringList{"SELECT Nope FROM \"que.db\""} << "column 'Nope' not found";
+        QTest::newRow("unknown alias") << QStringList{"SELECT X.Nom FROM \"que.db\" Que"} << "unknown table or alias 'X'";
+        QTest::newRow("missing table") << QStringList{"SELECT Nom FROM \"nope.db\""} << "Table 'nope.db' not found";
+        QTest::newRow("outside the subset") << QStringList{"DELETE FROM \"que.db\""} << "Invalid SQL statement";
+        QTest::newRow("path in table name") << QStringList{"SELECT Nom FROM \"../que.db\""} << "Invalid table name";
+    }
+    void prepareErrorsAreClear() {
+        QFETCH(QStringList, sql);
+        QFETCH(QString, expected);
+        Query q;
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(sql);
+        const QString message = errorOf([&] { q.prepare(); });
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY(!q.isPrepared());
+    }
+
+    void unboundParameterIsRefusedAtOpen() {
+        Query q;
+        q.setObjectName(QStringLiteral("Query3"));
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(kGrade);
+        QCOMPARE(q.paramCount(), 1);
+        q.prepare();
+        QCOMPARE(errorOf([&] { q.open(); }), QStringLiteral("Query3: No value for parameter 'B'"));
+        q.paramByName(QStringLiteral("B")).setDataType(FieldType::Number);
+        q.paramByName(QStringLiteral("B")).setAsString(QString());
+        QCOMPARE(errorOf([&] { q.open(); }), QStringLiteral("Invalid value for parameter 'B'"));
+        QVERIFY(!q.isActive());
+    }
+
+    void prepareOnlyWhileClosed() {
+        Query q;
+        q.setObjectName(QStringLiteral("Q1"));
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(questionSql(1));
+        run(q);
+        QCOMPARE(errorOf([&] { q.prepare(); }), QStringLiteral("Q1: Cannot perform this operation on an open dataset"));
+    }
+
+    void parameterIsBoundNotSpliced() {
+        db->addGrade(1, QStringLiteral("x"), 2);
+        Query q;
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql({QStringLiteral("SELECT N, Data FROM \"Res.db\" WHERE Data = :B")});
+        q.prepare();
+        q.paramByName(QStringLiteral("B")).setAsString(QStringLiteral("x' OR '1'='1"));
+        q.open();
+        QVERIFY(q.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(QueryTest)
+#include "tst_query.moc"
