@@ -1,0 +1,25 @@
+// A bound edit: one line of text showing one field of the current row (see
+// bound_text_control.h for how it edits). Bound to a text(n) field it takes at most n
+// characters. An empty field shows the empty text.
+#pragma once
+
+#include "ui/bound_text_control.h"
+
+#include <QLineEdit>
+
+namespace zachet::ui {
+
+class DataEdit : public BoundTextControl<QLineEdit> {
+    Q_OBJECT
+public:
+    explicit DataEdit(QWidget* parent = nullptr);
+
+protected:
+    QString controlText() const override { return text(); }
+    void showFieldText(const QString& text) override;
+    void editingChanged() override;
+    void setWritable(bool writable) override { QLineEdit::setReadOnly(!writable); }
+    bool isMultiLine() const override { return false; }
+};
+
+}  // namespace zachet::ui

@@ -1,0 +1,24 @@
+#include "ui/data_module.h"
+
+#include "database/connection.h"
+#include "database/dataset.h"
+
+namespace zachet::ui {
+
+DataModule::DataModule(QObject* parent) : QObject(parent) {}
+
+DataModule::~DataModule() { closeViews(); }
+
+void DataModule::closeViews() {
+    // Views first: a table still open keeps its storage, which the connection hands out.
+    const auto quietly = [](auto* component) {
+        try {
+            component->close();
+        } catch (...) {
+        }
+    };
+    for (db::Dataset* view : findChildren<db::Dataset*>()) quietly(view);
+    for (db::Connection* connection : findChildren<db::Connection*>()) quietly(connection);
+}
+
+}  // namespace zachet::ui

@@ -1,0 +1,50 @@
+#include "ui/data_source.h"
+
+#include "ui/field_link.h"
+
+#include <algorithm>
+
+namespace zachet::ui {
+
+DataSource::DataSource(QObject* parent) : QObject(parent) {}
+
+DataSource::~DataSource() {
+    if (m_dataset) m_dataset->detachEditor(this);
+}
+
+void DataSource::setDataSet(db::Dataset* dataset) {
+    if (dataset == m_dataset) return;
+    if (m_dataset) {
+        m_dataset->detachEditor(this);
+        disconnect(m_dataset, nullptr, this, nullptr);
+    }
+    m_dataset = dataset;
+    if (dataset) {
+        dataset->attachEditor(this);
+        connect(dataset, &db::Dataset::stateChanged, this, &DataSource::stateChanged);
+        connect(dataset, &db::Dataset::recordChanged, this, &DataSource::recordChanged);
+        connect(dataset, &db::Dataset::fieldChanged, this, &DataSource::fieldChanged);
+        // A view destroyed first takes its editor list with it; the controls then show nothing.
+        connect(dataset, &QObject::destroyed, this, &DataSource::stateChanged);
+    }
+    emit stateChanged();
+}
+
+db::DatasetState DataSource::state() const {
+    return m_dataset ? m_dataset->state() : db::DatasetState::Inactive;
+}
+
+void DataSource::attachLink(FieldLink* link) {
+    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) m_links.push_back(link);
+}
+
+void DataSource::detachLink(FieldLink* link) {
+    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+}
+
+void DataSource::flushToRecord() {
+    const auto links = m_links;  // a link may go away while its text is written
+    for (FieldLink* link : links) link->flush();
+}
+
+}  // namespace zachet::ui
