@@ -1,0 +1,49 @@
+#include "report/report_definition.h"
+
+namespace zachet::report {
+
+ReportItem ReportItem::fixedText(double leftMm, double topMm, const QString& text, const FontSpec& font) {
+    ReportItem item;
+    item.kind = ItemKind::Text;
+    item.leftMm = leftMm;
+    item.topMm = topMm;
+    item.text = text;
+    item.font = font;
+    return item;
+}
+
+ReportItem ReportItem::field(double leftMm, double topMm, const QString& fieldName, const FontSpec& font) {
+    ReportItem item = fixedText(leftMm, topMm, fieldName, font);
+    item.kind = ItemKind::FieldText;
+    return item;
+}
+
+ReportItem ReportItem::systemDate(double leftMm, double topMm, const FontSpec& font) {
+    ReportItem item = fixedText(leftMm, topMm, QString(), font);
+    item.kind = ItemKind::SystemDate;
+    return item;
+}
+
+ReportItem ReportItem::rule(double fromMm, double toMm, double atMm, int penWidthPx) {
+    ReportItem item;
+    item.kind = ItemKind::Rule;
+    item.leftMm = fromMm;
+    item.rightMm = toMm;
+    item.topMm = atMm;
+    item.penWidthPx = penWidthPx;
+    return item;
+}
+
+QStringList ReportDefinition::fieldNames() const {
+    QStringList names;
+    for (const auto* band : {&title, &columnHeader, &detail, &summary}) {
+        if (!band->has_value()) continue;
+        for (const ReportItem& item : (*band)->items) {
+            if (item.kind == ItemKind::FieldText && !names.contains(item.text, Qt::CaseInsensitive))
+                names.append(item.text);
+        }
+    }
+    return names;
+}
+
+}  // namespace zachet::report
