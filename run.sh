@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The one entry point on a fresh Debian 12 machine: installs what is missing, builds into
+# ./build, and then either starts a program on the demo database or runs every test.
+#
+#   ./run.sh            the test program (build/test/test)
+#   ./run.sh examiner   the examiner program (build/examiner/examiner)
+#   ./run.sh check      every test through ctest; needs no display
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$root/build"
+
+# Debian packages the project needs, from the compiler to what the tests run:
+#  - Qt's CMake files want OpenGL and Vulkan headers; libqt6gui6 carries the offscreen and xcb
+#    platform plugins, qt6-qpa-plugins the rest;
+#  - fonts-liberation2 stands in for the programs' Windows fonts;
+#  - poppler-utils turns the results sheet's PDF into text for its tests;
+#  - xvfb and xauth give the window tests that need a real X server one of their own.
+packages=(
+  g++ cmake ninja-build
+  qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
+  libsqlite3-dev libbenchmark-dev
+  fonts-liberation2 fontconfig
+  poppler-utils xvfb xauth
+)
+
+say() { printf '%s\n' "$*"; }
+die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
+
+usage() {
+  cat <<'EOF'
+Usage: ./run.sh [examiner|check]
+  (none)     install what is missing, build, set up the demo database, start the test program
+  examiner   the same, then start the examiner program
+  check      install what is missing, build, run every test (no display needed)
+EOF
+}
+
+install_packages() {
+  local missing=() p
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  say "Installing Debian packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || die "not root and sudo is missing; as root run: apt-get install ${missing[*]}"
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
+
+build_all() {
+  cmake -S "$root" -B "$build" -G Ninja
+  cmake --build "$build"
+}
+
+# Makes the demo database unless a sound one is there, and points the alias db at it unless
+# the teacher already has an alias db (which is never touched).
+set_up_demo() {
+  local admin="$build/tools/zachet-admin"
+  local demo="${XDG_DATA_HOME:-$HOME/.local/share}/zachet/demo"
+  [ -x "$admin" ] || die "the admin tool was not built ($admin)"
+
+  if ! "$admin" check "$demo" >/dev/null 2>&1; then
+    say "Creating the demo database in $demo"
+    "$admin" init "$demo" --demo
+  fi
+
+  local current
+  if current="$("$admin" alias db 2>/dev/null)"; then
+    say "Using the existing alias db -> $current"
+    if [ "$current" != "$(cd "$demo" && pwd -P)" ]; then
+      say "  (the demo database is in $demo; '$admin alias db $demo' switches to it)"
+    fi
+  else
+    "$admin" alias db "$demo" >/dev/null
+    say "Using the new alias db -> $demo"
+  fi
+}
+
+start_program() {
+  local name="$1" exe="$build/$1/$1"
+  if [ ! -x "$exe" ]; then
+    say "Set-up is done, but the $name program is not part of this build yet ($exe)."
+    exit 0
+  fi
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    die "the $name program needs a desktop session (no DISPLAY or WAYLAND_DISPLAY is set); './run.sh check' runs the tests without one"
+  fi
+  say "Starting $exe"
+  exec "$exe"
+}
+
+run_tests() {
+  cd "$build"
+  ctest --output-on-failure --no-tests=error -j"$(nproc)"
+}
+
+main() {
+  local mode="${1:-test}"
+  case "$mode" in
+    test|examiner|check) ;;
+    -h|--help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  [ $# -le 1 ] || { usage >&2; exit 2; }
+
+  install_packages
+  build_all
+  if [ "$mode" = check ]; then
+    run_tests
+  else
+    set_up_demo
+    start_program "$mode"
+  fi
+}
+
+main "$@"
