@@ -1,5 +1,7 @@
 #include "report/page_painter.h"
 
+#include "ui/fonts.h"
+
 #include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -14,20 +16,6 @@ namespace zachet::report {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
-
-// Families a report may name that are not installed here, and the face with their metrics.
-QString installedFamily(const QString& family) {
-    static const std::pair<QString, QString> substitutes[] = {
-        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")},
-        {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")},
-    };
-    for (const auto& [name, face] : substitutes) {
-        if (family.compare(name, Qt::CaseInsensitive) == 0) return face;
-    }
-    return family;
-}
 
 // The fonts of one page, made once each: a page repeats a handful of fonts many times.
 class FontCache {
@@ -47,7 +35,7 @@ private:
 }  // namespace
 
 QFont fontForDevice(const FontSpec& spec) {
-    QFont font(installedFamily(spec.family));
+    QFont font(ui::screenFontFamily(spec.family));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(spec.pointSize);
     font.setBold(spec.bold);

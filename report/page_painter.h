@@ -18,7 +18,7 @@ class QPrinter;
 namespace zachet::report {
 
 // The font that draws `spec`: the family mapped to an installed face of the same metrics
-// (Arial to Liberation Sans), the size in points.
+// (Arial to Liberation Sans, as the windows do), the size in points.
 QFont fontForDevice(const FontSpec& spec);
 
 // Draws `page` with `painter`, whose device has its origin at the paper's top-left corner.

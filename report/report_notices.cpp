@@ -1,24 +1,13 @@
 #include "report/report_notices.h"
 
-#include <QGuiApplication>
-#include <QtDebug>
+#include "ui/application_title.h"
 
 namespace zachet::report {
 
-void presentNotice(const ui::MessageRequest& request) {
-#ifdef ZACHET_REPORT_WITH_UI
-    ui::MessagePresenter::current().present(request);
-#else
-    qWarning().noquote() << request.caption << ':' << request.text;
-#endif
-}
+void presentNotice(const ui::MessageRequest& request) { ui::MessagePresenter::current().present(request); }
 
 ui::MessageRequest noticeRequest(const QString& text, ui::MessageIcon icon) {
-    ui::MessageRequest request;
-    request.caption = QGuiApplication::applicationDisplayName();
-    request.text = text;
-    request.icon = icon;
-    return request;
+    return {ui::applicationTitle(), text, icon, {QStringLiteral("OK")}};
 }
 
 }  // namespace zachet::report

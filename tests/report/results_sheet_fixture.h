@@ -1,0 +1,19 @@
+// The results sheet as the examiner program defines it (its page, bands, heights and items),
+// and journal rows made up for a test, for the report pack's tests and benchmarks.
+#pragma once
+
+#include "report/report_definition.h"
+#include "report/report_rows.h"
+
+namespace zachet::testing {
+
+// The sheet's definition, item for item.
+report::ReportDefinition resultsSheetDefinition();
+
+// The eight columns the sheet prints, in the query's order.
+QStringList resultsSheetColumns();
+
+// `count` rows in ascending order of surname ("Фамилия00001", …), every field filled.
+report::TableRows journalRows(int count);
+
+}  // namespace zachet::testing
