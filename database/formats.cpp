@@ -1,6 +1,5 @@
 #include "database/formats.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace zachet::db {
@@ -43,16 +42,37 @@ QString generalNumberText(double v, const QLocale& locale) {
 }
 
 std::optional<double> parseLocaleNumber(const QString& text, const QLocale& locale) {
+    // By hand rather than with a regular expression: this runs on every answer a candidate
+    // gives, and compiling a pattern each time cost more than the rest of the write.
     const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
     const QString sep = locale.decimalPoint();
-    static const QString pattern = QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$");
-    const QRegularExpression re(pattern.arg(QRegularExpression::escape(sep)));
-    if (!re.match(t).hasMatch()) return std::nullopt;
-    QString c = t;
-    if (sep != QStringLiteral(".")) c.replace(sep, QStringLiteral("."));
+    QByteArray c;  // the number in C notation
+    c.reserve(t.size());
+    int i = 0;
+    const int n = int(t.size());
+    auto digits = [&]() {
+        int count = 0;
+        for (; i < n && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'); ++i, ++count)
+            c.append(char(t.at(i).unicode()));
+        return count;
+    };
+    if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) c.append(char(t.at(i++).unicode()));
+    int mantissa = digits();
+    if (i < n && QStringView(t).mid(i).startsWith(sep)) {
+        i += int(sep.size());
+        c.append('.');
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < n && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'))) {
+        c.append('e');
+        ++i;
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) c.append(char(t.at(i++).unicode()));
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != n) return std::nullopt;
     bool ok = false;
-    const double v = c.toDouble(&ok);  // QString::toDouble always reads the C locale
+    const double v = QString::fromLatin1(c).toDouble(&ok);  // reads the C locale
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
