@@ -5,7 +5,8 @@
 //  - a key that changes text (edit_keys.h) first begins Edit; when Edit cannot begin the key
 //    is swallowed, without a message;
 //  - Esc puts back the record's value;
-//  - cut, paste and undo from the context menu begin Edit first, the same way;
+//  - cut, paste and undo from the context menu (the platform's edit menu, in Russian) begin
+//    Edit first, the same way;
 //  - the text goes into the field when the focus moves to another control of the window (not
 //    when the window itself loses focus or a menu opens); a value the field refuses is shown
 //    in the standard error box and the control keeps the focus.
@@ -17,6 +18,9 @@
 #include "ui/guard.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -79,35 +83,53 @@ protected:
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
-        // Built as for a writable control, so that cut, paste and undo are offered whenever
-        // the field could change; those three begin Edit before they act.
-        setWritable(m_link.canModify());
-        QMenu* menu = this->createStandardContextMenu();
-        setWritable(m_link.isEditing());
-        for (QAction* action : menu->actions()) rewire(action);
+        QMenu* menu = createContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(event->globalPos());
         event->accept();
     }
 
-    FieldLink m_link;
-
-private:
-    void rewire(QAction* action) {
-        const QString name = action->objectName();
-        void (Base::*perform)() = nullptr;
-        if (name == QLatin1String("edit-undo")) perform = &Base::undo;
-        if (name == QLatin1String("edit-cut")) perform = &Base::cut;
-        if (name == QLatin1String("edit-paste")) perform = &Base::paste;
-        if (perform) {
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            QObject::connect(action, &QAction::triggered, this, [this, perform] {
-                if (m_link.beginEdit()) (this->*perform)();
-            });
-        } else if (name == QLatin1String("edit-redo") || name == QLatin1String("edit-delete")) {
-            action->setEnabled(action->isEnabled() && m_link.isEditing());
-        }
+    // The edit menu of the platform's text boxes. Undo, cut and paste are offered whenever the
+    // field could change, and begin Edit before they act; delete only while editing.
+    QMenu* createContextMenu() {
+        const bool could = m_link.canModify();
+        const bool now = m_link.isEditing();
+        setWritable(could);  // so that the widget tells what it could undo
+        auto* menu = new QMenu(this);
+        const auto add = [this, menu](const char* name, const QString& text, QKeySequence::StandardKey key,
+                                      bool enabled, auto perform) {
+            QAction* action = menu->addAction(
+                text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText));
+            action->setObjectName(QLatin1String(name));
+            action->setEnabled(enabled);
+            QObject::connect(action, &QAction::triggered, this, perform);
+        };
+        const auto changing = [this](void (Base::*change)()) {
+            return [this, change] {
+                if (m_link.beginEdit()) (this->*change)();
+            };
+        };
+        const bool selection = hasSelection();
+        add("edit-undo", QStringLiteral("&Отменить"), QKeySequence::Undo, could && canUndo(), changing(&Base::undo));
+        menu->addSeparator();
+        add("edit-cut", QStringLiteral("Вы&резать"), QKeySequence::Cut, could && selection, changing(&Base::cut));
+        add("edit-copy", QStringLiteral("&Копировать"), QKeySequence::Copy, selection, [this] { this->copy(); });
+        add("edit-paste", QStringLiteral("Вст&авить"), QKeySequence::Paste,
+            could && !QGuiApplication::clipboard()->text().isEmpty(), changing(&Base::paste));
+        add("edit-delete", QStringLiteral("&Удалить"), QKeySequence::Delete, now && selection,
+            [this] { removeSelection(); });
+        menu->addSeparator();
+        add("select-all", QStringLiteral("Выделить &все"), QKeySequence::SelectAll, !controlText().isEmpty(),
+            [this] { this->selectAll(); });
+        setWritable(now);
+        return menu;
     }
+
+    virtual bool hasSelection() const = 0;
+    virtual bool canUndo() const = 0;
+    virtual void removeSelection() = 0;
+
+    FieldLink m_link;
 };
 
 }  // namespace zachet::ui

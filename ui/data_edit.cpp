@@ -15,8 +15,9 @@ void DataEdit::showFieldText(const QString& text) {
 }
 
 void DataEdit::editingChanged() {
-    const int limit = m_link.maxLength();
-    setMaxLength(limit > 0 ? limit : kUnlimited);
+    // Setting the limit sets the text again, losing selection and undo: only on a change.
+    const int limit = m_link.maxLength() > 0 ? m_link.maxLength() : kUnlimited;
+    if (limit != maxLength()) setMaxLength(limit);
     BoundTextControl::editingChanged();
 }
 

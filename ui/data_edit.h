@@ -20,6 +20,9 @@ protected:
     void editingChanged() override;
     void setWritable(bool writable) override { QLineEdit::setReadOnly(!writable); }
     bool isMultiLine() const override { return false; }
+    bool hasSelection() const override { return hasSelectedText(); }
+    bool canUndo() const override { return isUndoAvailable(); }
+    void removeSelection() override { del(); }
 };
 
 }  // namespace zachet::ui

@@ -20,6 +20,9 @@ protected:
     void setWritable(bool writable) override;
     void acceptKey(QKeyEvent* event) override;
     bool isMultiLine() const override { return true; }
+    bool hasSelection() const override { return textCursor().hasSelection(); }
+    bool canUndo() const override { return document()->isUndoAvailable(); }
+    void removeSelection() override { textCursor().removeSelectedText(); }
 };
 
 }  // namespace zachet::ui

@@ -13,8 +13,10 @@ Qt::KeyboardModifiers significant(const QKeyEvent& e) {
 
 bool isPrintable(const QKeyEvent& e) {
     const Qt::KeyboardModifiers mods = significant(e);
-    // Ctrl with a letter is a command; Ctrl+Alt is how some layouts type a character.
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) return false;
+    // Ctrl or Alt with a key is a command (Alt+letter opens a menu); Ctrl+Alt together is how
+    // some layouts type a character.
+    if (bool(mods & Qt::ControlModifier) != bool(mods & Qt::AltModifier)) return false;
+    if (mods & Qt::MetaModifier) return false;
     const QString text = e.text();
     return !text.isEmpty() && text.at(0).isPrint();
 }
