@@ -15,6 +15,7 @@ public:
 
     // Shows `page` (not owned; nullptr shows a blank sheet) of the given paper size.
     void setPage(const LaidOutPage* page, double widthMm, double heightMm);
+    const LaidOutPage* page() const { return m_page; }
     void setZoom(double factor);
     double zoom() const { return m_zoom; }
 

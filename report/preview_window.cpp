@@ -76,6 +76,23 @@ QAction* PreviewWindow::addCommand(const char* name, const QString& text, std::f
 }
 
 void PreviewWindow::buildToolBar() {
+    // Two rows, so that every command shows at an ordinary window width: the sheet's commands
+    // above, zoom and pages below.
+    QToolBar* sheetBar = addToolBar(QStringLiteral("Ведомость"));
+    sheetBar->setObjectName(QStringLiteral("sheetToolBar"));
+    sheetBar->setMovable(false);
+    QAction* printAction = addCommand("actionPrint", QStringLiteral("Печать"), [this] { print(); });
+    printAction->setShortcut(QKeySequence::Print);
+    sheetBar->addAction(printAction);
+    sheetBar->addAction(addCommand("actionPrinterSetup", QStringLiteral("Настройка принтера"), [this] { setUpPrinter(); }));
+    sheetBar->addSeparator();
+    sheetBar->addAction(addCommand("actionSaveSheet", QStringLiteral("Сохранить"), [this] { saveSheetCommand(); }));
+    sheetBar->addAction(addCommand("actionLoadSheet", QStringLiteral("Открыть"), [this] { loadSheetCommand(); }));
+    sheetBar->addAction(addCommand("actionSavePdf", QStringLiteral("Сохранить в PDF"), [this] { savePdfCommand(); }));
+    sheetBar->addSeparator();
+    sheetBar->addAction(addCommand("actionClose", QStringLiteral("Закрыть"), [this] { close(); }));
+    addToolBarBreak();
+
     QToolBar* bar = addToolBar(QStringLiteral("Просмотр"));
     bar->setObjectName(QStringLiteral("previewToolBar"));
     bar->setMovable(false);
@@ -118,18 +135,6 @@ void PreviewWindow::buildToolBar() {
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageLabel);
-    bar->addSeparator();
-
-    bar->addAction(addCommand("actionPrinterSetup", QStringLiteral("Настройка принтера"), [this] { setUpPrinter(); }));
-    QAction* printAction = addCommand("actionPrint", QStringLiteral("Печать"), [this] { print(); });
-    printAction->setShortcut(QKeySequence::Print);
-    bar->addAction(printAction);
-    bar->addSeparator();
-    bar->addAction(addCommand("actionSaveSheet", QStringLiteral("Сохранить"), [this] { saveSheetCommand(); }));
-    bar->addAction(addCommand("actionLoadSheet", QStringLiteral("Открыть"), [this] { loadSheetCommand(); }));
-    bar->addAction(addCommand("actionSavePdf", QStringLiteral("Сохранить в PDF"), [this] { savePdfCommand(); }));
-    bar->addSeparator();
-    bar->addAction(addCommand("actionClose", QStringLiteral("Закрыть"), [this] { close(); }));
 }
 
 void PreviewWindow::setReport(const ReportDefinition& definition, std::shared_ptr<const ReportRows> rows) {
