@@ -57,4 +57,11 @@ const QList<TableDefinition>& allTables() {
     return all;
 }
 
+QList<ColumnInfo> columnsOf(const TableDefinition& table) {
+    QList<ColumnInfo> columns;
+    for (const FieldDef& f : table.fields)
+        if (!f.calculated) columns << ColumnInfo{f.name, f.type, f.size};
+    return columns;
+}
+
 }  // namespace zachet::db

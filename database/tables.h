@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/field.h"
+#include "database/storage/storage.h"
 
 #include <QList>
 #include <QString>
@@ -23,5 +24,8 @@ const TableDefinition& questionBankTable();    // que.db
 const TableDefinition& resultsJournalTable();  // test.db
 const TableDefinition& gradeScaleTable();      // Res.db
 const QList<TableDefinition>& allTables();
+
+// The stored columns of a table, as the storage creates them.
+QList<ColumnInfo> columnsOf(const TableDefinition& table);
 
 }  // namespace zachet::db

@@ -14,13 +14,6 @@ namespace zachet::admin {
 
 namespace {
 
-QList<db::ColumnInfo> columnsOf(const db::TableDefinition& table) {
-    QList<db::ColumnInfo> columns;
-    for (const db::FieldDef& f : table.fields)
-        columns.append(db::ColumnInfo{f.name, f.type, f.size});
-    return columns;
-}
-
 // The file that already stands for `tableName` (matched as the storage matches names), if any.
 std::optional<QString> existingFile(db::DirectoryStorage& storage, const QString& tableName) {
     try {
@@ -48,7 +41,7 @@ void createTables(const DirectorySession& session) {
                      .arg(t.fileName, *file));
     }
     for (const db::TableDefinition& t : db::allTables())
-        storage.createTable(t.fileName, columnsOf(t));
+        storage.createTable(t.fileName, db::columnsOf(t));
 }
 
 int checkTables(const DirectorySession& session) {

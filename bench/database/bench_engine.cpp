@@ -39,9 +39,7 @@ Journal& journal(int rows) {
     if (j) return *j;
     j = std::make_unique<Journal>();
     DirectoryStorage storage(j->dir.path());
-    QList<ColumnInfo> columns;
-    for (const FieldDef& f : resultsJournalTable().fields) columns << ColumnInfo{f.name, f.type, f.size};
-    storage.createTable(QStringLiteral("test.db"), columns);
+    storage.createTable(QStringLiteral("test.db"), columnsOf(resultsJournalTable()));
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(j->file()).constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

@@ -17,9 +17,7 @@ TempDatabase::TempDatabase(const QStringList& tables, bool defineAlias) {
     db::DirectoryStorage storage(path());
     for (const db::TableDefinition& def : db::allTables()) {
         if (!tables.contains(def.fileName)) continue;
-        QList<db::ColumnInfo> columns;
-        for (const db::FieldDef& f : def.fields) columns << db::ColumnInfo{f.name, f.type, f.size};
-        storage.createTable(def.fileName, columns);
+        storage.createTable(def.fileName, db::columnsOf(def));
     }
     QFile ini(configPath());
     if (ini.open(QIODevice::WriteOnly)) {

@@ -25,13 +25,6 @@ struct Result {
     QString err;
 };
 
-QList<ColumnInfo> columnsOf(const TableDefinition& table) {
-    QList<ColumnInfo> columns;
-    for (const FieldDef& f : table.fields)
-        columns.append(ColumnInfo{f.name, f.type, f.size});
-    return columns;
-}
-
 // Every row of a table, as a map from column name to value.
 QList<QMap<QString, QVariant>> readRows(const QString& dir, const QString& table) {
     DirectoryStorage storage(dir);
