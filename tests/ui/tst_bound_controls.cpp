@@ -87,6 +87,15 @@ class BoundControlsTest : public QObject {
         if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->moveCursor(QTextCursor::End);
     }
 
+    // Presses the key of the current row of keystrokes_data() in `w`, its cursor at the end.
+    static void pressRowsKey(QWidget* w) {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        focusAtEnd(w);
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    }
+
     static void type(QWidget* w, const QString& text) {
         for (QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), {});
     }
@@ -236,14 +245,10 @@ private slots:
     // Edit, and the change then takes effect; the record gets the text only later.
     void keystrokes() {
         QFETCH(QString, name);
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(QString, text);
         QFETCH(bool, beginsEdit);
         QFETCH(QString, after);
         QWidget* c = control<QWidget>(name);
-        focusAtEnd(c);
-        QTest::sendKeyEvent(QTest::Click, c, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        pressRowsKey(c);
         QCOMPARE(view->state(), beginsEdit ? DatasetState::Edit : DatasetState::Browse);
         QCOMPARE(textOf(c), after);
         QCOMPARE(fieldText(name == QLatin1String("DBEdit1") ? "Name" : "Q"), QStringLiteral("abc"));
@@ -254,13 +259,9 @@ private slots:
     void keystrokesOnReadOnlyView_data() { keystrokes_data(); }
     void keystrokesOnReadOnlyView() {
         QFETCH(QString, name);
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(QString, text);
         table->modifiable = false;
         QWidget* c = control<QWidget>(name);
-        focusAtEnd(c);
-        QTest::sendKeyEvent(QTest::Click, c, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        pressRowsKey(c);
         QCOMPARE(view->state(), DatasetState::Browse);
         QCOMPARE(textOf(c), QStringLiteral("abc"));
         QVERIFY(boxes->boxes.isEmpty());
@@ -270,16 +271,12 @@ private slots:
     void keystrokesOnReadOnlyField_data() { keystrokes_data(); }
     void keystrokesOnReadOnlyField() {
         QFETCH(QString, name);
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(QString, text);
         const QString field = name == QLatin1String("DBEdit1") ? "Code" : "Note";
         QWidget* c = control<QWidget>(name);
         if (auto* e = qobject_cast<ui::DataEdit*>(c)) e->setDataField(field);
         if (auto* m = qobject_cast<ui::DataMemo*>(c)) m->setDataField(field);
         view->edit();
-        focusAtEnd(c);
-        QTest::sendKeyEvent(QTest::Click, c, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        pressRowsKey(c);
         QCOMPARE(textOf(c), QStringLiteral("abc"));
         other()->setFocus();
         view->post();

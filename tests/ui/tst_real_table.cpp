@@ -1,0 +1,129 @@
+// Bound controls over a real table of the embedded storage: automatic edit takes the row's
+// lock, a second view finds the row held, and the typed text reaches the file.
+#include "database/connection.h"
+#include "database/storage/directory_storage.h"
+#include "database/table.h"
+#include "database/tables.h"
+#include "recording_presenter.h"
+#include "ui/application_title.h"
+#include "ui/data_edit.h"
+#include "ui/data_memo.h"
+#include "ui/data_source.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace zachet;
+
+namespace {
+
+// A question bank view as the examiner has it: Id and Nom read-only.
+std::unique_ptr<db::Table> questionBank(const QString& name) {
+    auto table = std::make_unique<db::Table>();
+    table->setObjectName(name);
+    table->setDatabaseName(QStringLiteral("uitest"));
+    table->setTableName(QStringLiteral("que.db"));
+    for (db::FieldDef def : db::questionBankTable().fields) {
+        def.readOnly = def.name == QLatin1String("Id") || def.name == QLatin1String("Nom");
+        table->addField(def);
+    }
+    return table;
+}
+
+struct BoundView {
+    std::unique_ptr<db::Table> table;
+    ui::DataSource source;
+    ui::DataMemo memo;
+    ui::DataEdit weight;
+
+    explicit BoundView(const QString& name) : table(questionBank(name)) {
+        source.setDataSet(table.get());
+        memo.setDataSource(&source);
+        memo.setDataField(QStringLiteral("Q"));
+        weight.setDataSource(&source);
+        weight.setDataField(QStringLiteral("B1"));
+        table->open();
+    }
+};
+
+void typeInto(QWidget* w, const QString& text) {
+    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), {});
+}
+
+}  // namespace
+
+class RealTableTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<db::Connection> connection;
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        auto storage = std::make_shared<db::DirectoryStorage>(dir->path());
+        storage->createTable(QStringLiteral("que.db"), db::columnsOf(db::questionBankTable()));
+        connection = std::make_unique<db::Connection>();
+        connection->setDatabaseName(QStringLiteral("uitest"));
+        connection->openStorage(storage);
+        auto setup = questionBank(QStringLiteral("Setup"));
+        setup->open();
+        setup->insert();
+        setup->fieldByName(QStringLiteral("Q")).setAsString(QStringLiteral("Вопрос"));
+        setup->fieldByName(QStringLiteral("B1")).setAsString(QStringLiteral("1"));
+        setup->post();
+        ui::setApplicationTitle(QStringLiteral("Examiner"));
+    }
+    void cleanup() {
+        connection.reset();
+        dir.reset();
+        ui::setApplicationTitle(QString());
+    }
+
+    void typingLocksTheRowAndPostWritesTheFile() {
+        testing::RecordingPresenter boxes;
+        BoundView first(QStringLiteral("Table1"));
+        BoundView second(QStringLiteral("Table1"));
+        QCOMPARE(first.memo.toPlainText(), QStringLiteral("Вопрос"));
+
+        first.memo.moveCursor(QTextCursor::End);
+        typeInto(&first.memo, QStringLiteral("?"));
+        QCOMPARE(first.table->state(), db::DatasetState::Edit);
+
+        // The other view's box cannot begin Edit on the held row: the engine says so, and the
+        // key has no effect.
+        second.weight.selectAll();
+        typeInto(&second.weight, QStringLiteral("7"));
+        QCOMPARE(second.table->state(), db::DatasetState::Browse);
+        QCOMPARE(second.weight.text(), QStringLiteral("1"));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().caption, QStringLiteral("Examiner"));
+
+        first.table->post();
+        BoundView reader(QStringLiteral("Table1"));
+        QCOMPARE(reader.memo.toPlainText(), QStringLiteral("Вопрос?"));
+        // The lock went with the post.
+        typeInto(&second.weight, QStringLiteral("7"));
+        QCOMPARE(second.table->state(), db::DatasetState::Edit);
+    }
+
+    void readOnlyTableTakesNoKeys() {
+        testing::RecordingPresenter boxes;
+        auto table = questionBank(QStringLiteral("Table1"));
+        table->setReadOnly(true);
+        ui::DataSource source;
+        source.setDataSet(table.get());
+        ui::DataEdit weight;
+        weight.setDataSource(&source);
+        weight.setDataField(QStringLiteral("B1"));
+        table->open();
+        typeInto(&weight, QStringLiteral("7"));
+        QCOMPARE(table->state(), db::DatasetState::Browse);
+        QCOMPARE(weight.text(), QStringLiteral("1"));
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(RealTableTest)
+#include "tst_real_table.moc"
