@@ -19,11 +19,11 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QKeySequence>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 
@@ -51,6 +51,10 @@ protected:
     // A key the control takes once it is known to be allowed.
     virtual void acceptKey(QKeyEvent* event) { Base::keyPressEvent(event); }
     virtual bool isMultiLine() const = 0;
+    // What the edit menu needs to know of the widget, and the one thing it cannot call by name.
+    virtual bool hasSelection() const = 0;
+    virtual bool canUndo() const = 0;
+    virtual void removeSelection() = 0;
 
     void editingChanged() override { setWritable(m_link.isEditing()); }
     void noteTextChange() { m_link.markModified(); }
@@ -124,10 +128,6 @@ protected:
         setWritable(now);
         return menu;
     }
-
-    virtual bool hasSelection() const = 0;
-    virtual bool canUndo() const = 0;
-    virtual void removeSelection() = 0;
 
     FieldLink m_link;
 };
