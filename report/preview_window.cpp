@@ -84,11 +84,15 @@ void PreviewWindow::buildToolBar() {
     QAction* printAction = addCommand("actionPrint", QStringLiteral("Печать"), [this] { print(); });
     printAction->setShortcut(QKeySequence::Print);
     sheetBar->addAction(printAction);
-    sheetBar->addAction(addCommand("actionPrinterSetup", QStringLiteral("Настройка принтера"), [this] { setUpPrinter(); }));
+    sheetBar->addAction(
+        addCommand("actionPrinterSetup", QStringLiteral("Настройка принтера"), [this] { setUpPrinter(); }));
     sheetBar->addSeparator();
-    sheetBar->addAction(addCommand("actionSaveSheet", QStringLiteral("Сохранить"), [this] { saveSheetCommand(); }));
-    sheetBar->addAction(addCommand("actionLoadSheet", QStringLiteral("Открыть"), [this] { loadSheetCommand(); }));
-    sheetBar->addAction(addCommand("actionSavePdf", QStringLiteral("Сохранить в PDF"), [this] { savePdfCommand(); }));
+    sheetBar->addAction(
+        addCommand("actionSaveSheet", QStringLiteral("Сохранить"), [this] { fileCommand(FileRequest::SaveSheet); }));
+    sheetBar->addAction(
+        addCommand("actionLoadSheet", QStringLiteral("Открыть"), [this] { fileCommand(FileRequest::LoadSheet); }));
+    sheetBar->addAction(
+        addCommand("actionSavePdf", QStringLiteral("Сохранить в PDF"), [this] { fileCommand(FileRequest::SavePdf); }));
     sheetBar->addSeparator();
     sheetBar->addAction(addCommand("actionClose", QStringLiteral("Закрыть"), [this] { close(); }));
     addToolBarBreak();
@@ -225,7 +229,8 @@ void PreviewWindow::notify(const QString& text, ui::MessageIcon icon) {
 QString PreviewWindow::chooseFileName(FileRequest request) {
     if (m_chooseFile) return m_chooseFile(request);
     const FileDialogText text = dialogText(request);
-    if (request == FileRequest::LoadSheet) return QFileDialog::getOpenFileName(this, text.caption, QString(), text.filter);
+    if (request == FileRequest::LoadSheet)
+        return QFileDialog::getOpenFileName(this, text.caption, QString(), text.filter);
     QString path = QFileDialog::getSaveFileName(this, text.caption, QString(), text.filter);
     if (!path.isEmpty() && !path.contains(QLatin1Char('.'))) path += QLatin1Char('.') + text.suffix;
     return path;
@@ -256,19 +261,14 @@ bool PreviewWindow::savePdfTo(const QString& path) {
     return false;
 }
 
-void PreviewWindow::saveSheetCommand() {
-    const QString path = chooseFileName(FileRequest::SaveSheet);
-    if (!path.isEmpty()) saveSheetTo(path);
-}
-
-void PreviewWindow::loadSheetCommand() {
-    const QString path = chooseFileName(FileRequest::LoadSheet);
-    if (!path.isEmpty()) loadSheetFrom(path);
-}
-
-void PreviewWindow::savePdfCommand() {
-    const QString path = chooseFileName(FileRequest::SavePdf);
-    if (!path.isEmpty()) savePdfTo(path);
+void PreviewWindow::fileCommand(FileRequest request) {
+    const QString path = chooseFileName(request);
+    if (path.isEmpty()) return;  // the user gave it up
+    switch (request) {
+    case FileRequest::SaveSheet: saveSheetTo(path); break;
+    case FileRequest::LoadSheet: loadSheetFrom(path); break;
+    case FileRequest::SavePdf: savePdfTo(path); break;
+    }
 }
 
 void PreviewWindow::setPrinter(std::unique_ptr<QPrinter> printer) { m_printer = std::move(printer); }
@@ -277,8 +277,9 @@ QPrinter* PreviewWindow::reportPrinter() {
     if (m_printer) return m_printer.get();
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
-        notify(QStringLiteral("Принтер не установлен. Установите принтер в системе, чтобы напечатать ведомость; "
-                              "её можно сохранить в файл или в PDF."));
+        notify(
+            QStringLiteral("Принтер не установлен. Установите принтер в системе, чтобы напечатать ведомость; "
+                           "её можно сохранить в файл или в PDF."));
         return nullptr;
     }
     // The report's own print settings: one copy, all pages, no duplex, the automatic tray.

@@ -92,9 +92,7 @@ private:
     QString chooseFileName(FileRequest request);
     QPrinter* reportPrinter();  // nullptr after telling the user there is none
 
-    void saveSheetCommand();
-    void loadSheetCommand();
-    void savePdfCommand();
+    void fileCommand(FileRequest request);  // asks for the path, then runs the command
     void firstPage() { showPage(0); }
     void priorPage() { showPage(m_page - 1); }
     void nextPage() { showPage(m_page + 1); }

@@ -47,12 +47,12 @@ enum class ItemKind {
 
 struct ReportItem {
     ItemKind kind = ItemKind::Text;
-    double leftMm = 0;  // Rule: where the line starts
-    double topMm = 0;   // Rule: the height of the line's centre
-    QString text;       // Text: the text itself; FieldText: the field's name
-    FontSpec font;      // texts only
-    double rightMm = 0;   // Rule only: where the line ends
-    int penWidthPx = 1;   // Rule only: in device pixels, whatever the device
+    double leftMm = 0;   // Rule: where the line starts
+    double topMm = 0;    // Rule: the height of the line's centre
+    QString text;        // Text: the text itself; FieldText: the field's name
+    FontSpec font;       // texts only
+    double rightMm = 0;  // Rule only: where the line ends
+    int penWidthPx = 1;  // Rule only: in device pixels, whatever the device
 
     static ReportItem fixedText(double leftMm, double topMm, const QString& text, const FontSpec& font = {});
     static ReportItem field(double leftMm, double topMm, const QString& fieldName, const FontSpec& font = {});

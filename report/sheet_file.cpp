@@ -76,8 +76,8 @@ std::optional<LaidOutSheet> decodePayload(const QByteArray& payload) {
             qint32 pen = 0;
             QByteArray text, family;
             PlacedItem item;
-            in >> kind >> item.xMm >> item.yMm >> item.x2Mm >> pen >> text >> family >> item.font.pointSize
-                >> item.font.bold >> item.font.italic;
+            in >> kind >> item.xMm >> item.yMm >> item.x2Mm >> pen >> text >> family >> item.font.pointSize >>
+                item.font.bold >> item.font.italic;
             if (kind > quint8(PlacedItem::Kind::Rule)) return std::nullopt;
             item.kind = PlacedItem::Kind(kind);
             item.penWidthPx = pen;
@@ -105,8 +105,8 @@ bool saveSheet(const LaidOutSheet& sheet, const QString& path, QString* error) {
         out.writeRawData(digest.constData(), int(digest.size()));
     }
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(header) == header.size()
-        && file.write(payload) == payload.size() && file.commit()) {
+    if (file.open(QIODevice::WriteOnly) && file.write(header) == header.size() &&
+        file.write(payload) == payload.size() && file.commit()) {
         return true;
     }
     setError(error, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown(path), file.errorString()));
@@ -121,8 +121,8 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     }
     const QString notASheet = QStringLiteral("Файл «%1» не является сохранённой ведомостью.").arg(shown(path));
     const QByteArray header = file.read(kHeaderSize);
-    if (header.size() < qsizetype(sizeof kSheetFileMagic)
-        || !header.startsWith(QByteArray(kSheetFileMagic, sizeof kSheetFileMagic))) {
+    if (header.size() < qsizetype(sizeof kSheetFileMagic) ||
+        !header.startsWith(QByteArray(kSheetFileMagic, sizeof kSheetFileMagic))) {
         setError(error, notASheet);
         return std::nullopt;
     }
@@ -149,8 +149,7 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     const QByteArray payload = file.read(qint64(length));
     const QByteArray digest = header.right(kDigestSize);
     std::optional<LaidOutSheet> sheet;
-    if (quint64(payload.size()) == length
-        && QCryptographicHash::hash(payload, QCryptographicHash::Sha256) == digest) {
+    if (quint64(payload.size()) == length && QCryptographicHash::hash(payload, QCryptographicHash::Sha256) == digest) {
         sheet = decodePayload(payload);
     }
     if (!sheet) setError(error, damaged);

@@ -81,7 +81,7 @@ private:
     const ReportRows& m_rows;
     const QString m_dateText;
     LaidOutSheet m_sheet;
-    double m_cursorMm = 0;     // where the next band's top goes, from the paper's top edge
+    double m_cursorMm = 0;      // where the next band's top goes, from the paper's top edge
     bool m_bodyOnPage = false;  // a band other than the headings stands on the current page
 };
 

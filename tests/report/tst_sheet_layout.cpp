@@ -105,7 +105,8 @@ private slots:
     void headingsRepeatAndTheTitleDoesNot() {
         const LaidOutSheet sheet = layOutSheet(resultsSheetDefinition(), journalRows(100), kToday);
         QCOMPARE(sheet.pages.size(), 3);
-        QCOMPARE(kindsOn(sheet.pages[0]).mid(0, 3), (QList<BandKind>{BandKind::Title, BandKind::ColumnHeader, BandKind::Detail}));
+        QCOMPARE(kindsOn(sheet.pages[0]).mid(0, 3),
+                 (QList<BandKind>{BandKind::Title, BandKind::ColumnHeader, BandKind::Detail}));
         for (int p = 1; p < sheet.pages.size(); ++p) {
             const QList<BandKind> kinds = kindsOn(sheet.pages[p]);
             QCOMPARE(kinds.first(), BandKind::ColumnHeader);
@@ -155,7 +156,8 @@ private slots:
     }
 
     void anEmptyJournalGivesTitleOneEmptyRowAndSummary() {
-        const LaidOutSheet sheet = layOutSheet(resultsSheetDefinition(), zachet::report::TableRows(zachet::testing::resultsSheetColumns()), kToday);
+        const LaidOutSheet sheet = layOutSheet(
+            resultsSheetDefinition(), zachet::report::TableRows(zachet::testing::resultsSheetColumns()), kToday);
         QCOMPARE(sheet.pages.size(), 1);
         const LaidOutPage& page = sheet.pages.first();
         QCOMPARE(kindsOn(page), (QList<BandKind>{BandKind::Title, BandKind::Detail, BandKind::Summary}));
@@ -164,8 +166,10 @@ private slots:
         QStringList texts;
         QList<PlacedItem> rules;
         for (const PlacedItem& item : page.items) {
-            if (item.kind == PlacedItem::Kind::Rule) rules.append(item);
-            else texts.append(item.text);
+            if (item.kind == PlacedItem::Kind::Rule)
+                rules.append(item);
+            else
+                texts.append(item.text);
         }
         QCOMPARE(texts, (QStringList{QStringLiteral("В Е Д О М О С Т Ь"), QStringLiteral("сдачи зачетов"),
                                      QStringLiteral("20.05.2024"),

@@ -40,8 +40,8 @@ private slots:
 
     void hundredRowsPrintInOrderUnderHeadingsAndEndWithTheSignature() {
         const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
-        const LaidOutSheet sheet =
-            layOutSheet(zachet::testing::resultsSheetDefinition(), zachet::testing::journalRows(100), QDate(2024, 5, 20));
+        const LaidOutSheet sheet = layOutSheet(zachet::testing::resultsSheetDefinition(),
+                                               zachet::testing::journalRows(100), QDate(2024, 5, 20));
         QString error;
         QVERIFY2(writePdf(sheet, pdf, &error), qPrintable(error));
         if (const QByteArray keep = qgetenv("ZACHET_REPORT_KEEP_PDF"); !keep.isEmpty()) {
@@ -51,7 +51,7 @@ private slots:
 
         const QStringList pages = pageTexts(pdftotext, pdf);
         QCOMPARE(pages.size(), 3);
-        const QStringList headings{QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество"),
+        const QStringList headings{QStringLiteral("Фамилия"),  QStringLiteral("Имя"),        QStringLiteral("Отчество"),
                                    QStringLiteral("группа №"), QStringLiteral("Дата сдачи"), QStringLiteral("Баллы"),
                                    QStringLiteral("Оценка")};
         for (int p = 0; p < pages.size(); ++p) {
