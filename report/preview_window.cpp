@@ -117,6 +117,7 @@ void PreviewWindow::buildToolBar() {
         action->setCheckable(true);
         action->setChecked(mode == m_zoomMode);
         action->setActionGroup(zooms);
+        m_zoomActions[int(mode)] = action;
         bar->addAction(action);
     }
     bar->addSeparator();
@@ -192,8 +193,7 @@ void PreviewWindow::showPageAndUpdate() {
 
 void PreviewWindow::setZoomMode(ZoomMode mode) {
     m_zoomMode = mode;
-    const char* names[] = {"actionWholePage", "actionActualSize", "actionPageWidth"};
-    if (auto* action = findChild<QAction*>(QString::fromLatin1(names[int(mode)]))) action->setChecked(true);
+    m_zoomActions[int(mode)]->setChecked(true);
     applyZoom();
 }
 

@@ -33,7 +33,7 @@ namespace zachet::report {
 
 class PageView;
 
-enum class ZoomMode { WholePage, ActualSize, PageWidth };
+enum class ZoomMode { WholePage, ActualSize, PageWidth };  // in the order of the tool bar
 enum class FileRequest { SaveSheet, LoadSheet, SavePdf };
 
 class PreviewWindow : public QMainWindow {
@@ -114,6 +114,7 @@ private:
     QAction* m_prior = nullptr;
     QAction* m_next = nullptr;
     QAction* m_last = nullptr;
+    QAction* m_zoomActions[3] = {};  // by ZoomMode
     bool m_waiting = false;
 };
 

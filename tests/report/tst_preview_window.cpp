@@ -137,6 +137,11 @@ private slots:
         preview->resize(700, 600);
         QTRY_VERIFY(view()->height() < whole.height());
         QVERIFY(view()->height() <= scroll->maximumViewportSize().height());
+
+        // Set from outside, the tool bar shows the mode too.
+        preview->setZoomMode(ZoomMode::ActualSize);
+        QVERIFY(action("actionActualSize")->isChecked());
+        QCOMPARE(view()->size(), actual.toSize());
     }
 
     void aSavedSheetLoadsIntoAnotherPreview() {
