@@ -1,0 +1,39 @@
+// The page control of the test window: a QTabWidget whose tabs all have one fixed width and
+// stay in a single row that scrolls, and whose Ctrl+Tab and Ctrl+Shift+Tab step over hidden
+// pages (QTabWidget itself would land on a hidden page and show it).
+#pragma once
+
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace zachet::testprogram {
+
+class FixedWidthTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    explicit FixedWidthTabBar(int tabWidth, QWidget* parent = nullptr);
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+
+private:
+    int m_tabWidth;  // pixels
+};
+
+class PageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit PageControl(int tabWidth, QWidget* parent = nullptr);
+
+    // The tab strip, for tests and screenshots.
+    QTabBar* strip() const { return tabBar(); }
+    // Makes the next (`step` 1) or previous (-1) page whose tab is shown the current one,
+    // going round from the last to the first; nothing when no other tab is shown.
+    void stepPage(int step);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace zachet::testprogram

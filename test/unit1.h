@@ -1,0 +1,51 @@
+// Unit1: the test program's data module TDM1 (instance DM1).
+//
+// It holds the one connection Db1 to the alias db, the results journal view Table1 with its
+// calculated score `ball`, the fifty question queries Q1..Q50 on the question bank and the
+// grade lookup Query3 on the grade scale, each with its data source. Db1 connects while the
+// module is built, so a missing alias escapes start-up (the fatal start-up box); Table1 opens
+// in DataModuleCreate, so a journal that cannot be opened is shown in the standard error box
+// and the program goes on with the view closed.
+#pragma once
+
+#include "database/database.h"
+#include "ui/data_module.h"
+#include "ui/data_source.h"
+
+#include <array>
+
+namespace zachet::testprogram {
+
+class TDM1 : public ui::DataModule {
+    Q_OBJECT
+public:
+    // Builds every component and connects Db1; throws when the alias cannot be reached.
+    TDM1();
+
+    void DataModuleCreate();
+    // Works out `ball`, the sum of Q1..Q50 of the row being calculated (empty counts 0).
+    void Table1CalcFields(db::Dataset& dataSet);
+
+    // Question query n (1..50) and its data source.
+    db::Query* Q(int n) const { return m_questions.at(size_t(n - 1)); }
+    ui::DataSource* DataSource(int n) const { return m_questionSources.at(size_t(n - 1)); }
+
+    db::Connection* Db1;
+    db::Table* Table1;
+    db::Field* Table1ball;
+    ui::DataSource* DTS1;
+    db::Query* Query3;
+    ui::DataSource* DTS4;
+
+private:
+    std::array<db::Query*, db::kQuestionCount> m_questions{};
+    std::array<ui::DataSource*, db::kQuestionCount> m_questionSources{};
+    std::array<db::Field*, db::kQuestionCount> m_answerFields{};  // Table1Q1..Table1Q50
+};
+
+// Runs `query` the way the program always does: close, prepare, open.
+void runQuery(db::Query& query);
+
+extern TDM1* DM1;
+
+}  // namespace zachet::testprogram

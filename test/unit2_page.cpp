@@ -1,0 +1,101 @@
+#include "test/unit2_page.h"
+
+#include "test/check_mark.h"
+#include "ui/fonts.h"
+
+#include <QPalette>
+
+namespace zachet::testprogram {
+namespace {
+
+// Pixels, relative to the tab sheet.
+constexpr QRect kQuestionMemo{0, 8, 449, 41};
+constexpr int kAnswerMemoTop[kAnswersPerQuestion] = {56, 104, 152};
+constexpr QSize kMemoSize{449, 41};
+constexpr QRect kWeightEdit[kAnswersPerQuestion] = {{460, 40, 17, 21}, {460, 92, 17, 21}, {460, 140, 17, 21}};
+constexpr QRect kAnswerButton[kAnswersPerQuestion] = {{454, 64, 23, 22}, {454, 115, 23, 22}, {454, 163, 23, 22}};
+constexpr QRect kPrompt{104, 205, 292, 16};
+constexpr int kPromptPixelHeight = 13;
+constexpr int kWhitePromptPages = 4;  // the prompt is white on pages 1..4, silver after
+const QColor kSilver(192, 192, 192);
+
+// The buttons that stand a little off the others' places on their pages, kept as they were.
+struct ButtonDeviation {
+    int page;
+    int answer;
+    QRect rect;
+};
+constexpr ButtonDeviation kDeviations[] = {
+    {36, 3, {456, 163, 21, 22}},
+    {42, 2, {456, 115, 21, 22}},
+    {39, 1, {454, 67, 23, 22}},
+};
+
+QRect buttonRect(int n, int a) {
+    for (const ButtonDeviation& d : kDeviations)
+        if (d.page == n && d.answer == a) return d.rect;
+    return kAnswerButton[a - 1];
+}
+
+QString promptText() { return QStringLiteral("Подумай  и выбери правильный ответ !"); }
+
+ui::DataMemo* memo(QWidget* page, int number, const QRect& rect, ui::DataSource* source, const QString& field) {
+    auto* m = new ui::DataMemo(page);
+    m->setObjectName(QStringLiteral("DBMemo%1").arg(number));
+    m->setGeometry(rect);
+    m->setFrameShape(QFrame::NoFrame);
+    m->document()->setDocumentMargin(1);
+    // Plain text on the page's own ground.
+    QPalette palette = m->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    m->setPalette(palette);
+    m->setDataSource(source);
+    m->setDataField(field);
+    return m;
+}
+
+}  // namespace
+
+QuestionPage buildQuestionPage(int n, ui::DataSource* source, const QIcon& glyph) {
+    QuestionPage page;
+    page.tabSheet = new QWidget;
+    page.tabSheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
+
+    page.question = memo(page.tabSheet, memoNumber(n, 0), kQuestionMemo, source, QStringLiteral("Q"));
+    for (int a = 1; a <= kAnswersPerQuestion; ++a) {
+        const QRect rect(QPoint(0, kAnswerMemoTop[a - 1]), kMemoSize);
+        page.answers[size_t(a - 1)] = memo(page.tabSheet, memoNumber(n, a), rect, source, QStringLiteral("Ans%1").arg(a));
+    }
+    for (int a = 1; a <= kAnswersPerQuestion; ++a) {
+        const int k = answerControlNumber(n, a);
+        auto* weight = new ui::DataEdit(page.tabSheet);
+        weight->setObjectName(QStringLiteral("DBEdit%1").arg(k));
+        weight->setGeometry(kWeightEdit[a - 1]);
+        weight->setDataSource(source);
+        weight->setDataField(QStringLiteral("B%1").arg(a));
+        weight->setVisible(false);
+        page.weights[size_t(a - 1)] = weight;
+
+        auto* button = new QToolButton(page.tabSheet);
+        button->setObjectName(QStringLiteral("SpeedButton%1").arg(k));
+        button->setGeometry(buttonRect(n, a));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIcon(glyph);
+        button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+        page.buttons[size_t(a - 1)] = button;
+    }
+
+    page.prompt = new QLabel(promptText(), page.tabSheet);
+    page.prompt->setObjectName(QStringLiteral("Label%1").arg(promptLabelNumber(n)));
+    page.prompt->setGeometry(kPrompt);
+    QFont font = ui::screenFont(QStringLiteral("MS Sans Serif"), kPromptPixelHeight);
+    font.setBold(true);
+    page.prompt->setFont(font);
+    QPalette palette = page.prompt->palette();
+    palette.setColor(QPalette::WindowText, n <= kWhitePromptPages ? QColor(Qt::white) : kSilver);
+    page.prompt->setPalette(palette);
+    return page;
+}
+
+}  // namespace zachet::testprogram

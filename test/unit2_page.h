@@ -1,0 +1,46 @@
+// One question page of the test window: the tab sheet and what stands on it, named by the
+// numbering rules of the page's number n (1..50):
+//
+//   TabSheet n          the page, tab caption n
+//   DBMemo 4n-3         question text (field Q)      DBMemo 4n-2..4n   answers 1..3 (Ans1..Ans3)
+//   DBEdit 3n-2..3n     hidden weights (B1..B3)      SpeedButton 3n-2..3n   answer buttons 1..3
+//   Label2 on page 1, Label n+2 on the others: the prompt
+//
+// All bound controls work through DataSource n of the data module.
+#pragma once
+
+#include "ui/data_edit.h"
+#include "ui/data_memo.h"
+#include "ui/data_source.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <array>
+
+namespace zachet::testprogram {
+
+inline constexpr int kAnswersPerQuestion = 3;
+
+// Where answer button k (1..150) stands: its page, and which answer of that page it is.
+constexpr int pageOfButton(int k) { return (k + kAnswersPerQuestion - 1) / kAnswersPerQuestion; }
+constexpr int answerOfButton(int k) { return k - kAnswersPerQuestion * (pageOfButton(k) - 1); }
+// The number of the control for answer a (1..3) of page n: DBEdit, SpeedButton.
+constexpr int answerControlNumber(int n, int a) { return kAnswersPerQuestion * (n - 1) + a; }
+// DBMemo numbers: the question's (part 0) and the answers' (parts 1..3).
+constexpr int memoNumber(int n, int part) { return 4 * (n - 1) + 1 + part; }
+constexpr int promptLabelNumber(int n) { return n == 1 ? 2 : n + 2; }
+
+struct QuestionPage {
+    QWidget* tabSheet = nullptr;
+    ui::DataMemo* question = nullptr;
+    std::array<ui::DataMemo*, kAnswersPerQuestion> answers{};
+    std::array<ui::DataEdit*, kAnswersPerQuestion> weights{};
+    std::array<QToolButton*, kAnswersPerQuestion> buttons{};
+    QLabel* prompt = nullptr;
+};
+
+// Builds page n with its controls bound to `source`; the caller adds the tab sheet to the page
+// control. The buttons are not connected to anything.
+QuestionPage buildQuestionPage(int n, ui::DataSource* source, const QIcon& glyph);
+
+}  // namespace zachet::testprogram
