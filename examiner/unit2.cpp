@@ -1,0 +1,242 @@
+#include "examiner/unit2.h"
+
+#include "examiner/unit4.h"
+#include "examiner/unit5.h"
+#include "ui/data_edit.h"
+#include "ui/data_memo.h"
+#include "ui/fonts.h"
+#include "ui/guard.h"
+#include "ui/message_boxes.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace zachet::examiner {
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+const QColor kNavy(0x00, 0x00, 0x80);
+const QColor kPurple(0x80, 0x00, 0x80);
+
+// The window's font: "MS Sans Serif" 8 pt, 11 pixels high.
+constexpr int kFontPixels = 11;
+// The number box: "MS Sans Serif" 10 pt, 13 pixels high.
+constexpr int kNumberFontPixels = 13;
+constexpr int kToolBarHeight = 33;
+// The answers and their weight boxes repeat every 56 pixels down the group.
+constexpr int kAnswerPitch = 56;
+
+QFont windowFont(int pixels, bool bold = false) {
+    QFont font = ui::screenFont(QStringLiteral("MS Sans Serif"), pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Text in `color`: a group's caption and everything inside it, or a button's caption.
+void paintTextIn(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+template <class Control>
+Control* boundControl(QWidget* parent, const QString& name, const QString& field, const QRect& geometry) {
+    auto* control = new Control(parent);
+    control->setObjectName(name);
+    control->setDataField(field);
+    control->setGeometry(geometry);
+    return control;
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Модуль экзаменатора"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(windowFont(kFontPixels));
+
+    buildMenu();
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    ToolBar1 = new QToolBar(client);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setFixedHeight(kToolBarHeight);
+    // The tool bar alone is docked: along the top edge, across the full width. Every other
+    // control keeps its own position whatever the window's size.
+    auto* dock = new QVBoxLayout(client);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->setSpacing(0);
+    dock->addWidget(ToolBar1);
+    dock->addStretch();
+    // Made after the tool bar, so that the question group lies over its lower part.
+    buildQuestionGroup(client);
+    buildAnswerGroup(client);
+    buildButtons(client);
+    setCentralWidget(client);
+    chainTabOrder();
+
+    // The client area is what is left of the outer size inside the frame and the caption.
+    resize(kOuterWidth - 2 * kFrameWidth, kOuterHeight - 2 * kFrameWidth - kCaptionHeight);
+    // Place the menu bar, the client area and the tool bar now, while still hidden.
+    layout()->activate();
+    client->layout()->activate();
+    DBMemo1->setFocus();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::buildMenu() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setFixedHeight(kMenuBarHeight);
+    N1 = MainMenu1->addMenu(QStringLiteral("Администрирование"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N1->menuAction()->setObjectName(QStringLiteral("N1"));
+    N6 = N1->addAction(QStringLiteral("Печать ведомости"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N4 = N1->addAction(QStringLiteral("Удалить  все результаты"));
+    N4->setObjectName(QStringLiteral("N4"));
+    ui::connectHandler(N6, &QAction::triggered, this, &TForm2::N6Click);
+    ui::connectHandler(N4, &QAction::triggered, this, &TForm2::N4Click);
+    setMenuBar(MainMenu1);
+}
+
+void TForm2::buildQuestionGroup(QWidget* client) {
+    GroupBox1 = new QGroupBox(QStringLiteral("Вопрос"), client);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(8, 8, 393, 89);
+    paintTextIn(GroupBox1, kNavy);
+
+    DBMemo1 = boundControl<ui::DataMemo>(GroupBox1, QStringLiteral("DBMemo1"), QStringLiteral("Q"), {8, 16, 329, 65});
+
+    DBEdit1 = boundControl<ui::DataEdit>(GroupBox1, QStringLiteral("DBEdit1"), QStringLiteral("Nom"), {344, 16, 33, 21});
+    DBEdit1->setReadOnly(true);
+    DBEdit1->setFrame(false);
+    DBEdit1->setFont(windowFont(kNumberFontPixels, true));
+    QPalette number = DBEdit1->palette();
+    number.setColor(QPalette::Text, kPurple);
+    number.setColor(QPalette::Base, number.color(QPalette::Window));  // the window's face
+    DBEdit1->setPalette(number);
+}
+
+void TForm2::buildAnswerGroup(QWidget* client) {
+    GroupBox2 = new QGroupBox(QStringLiteral("Ответы"), client);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(8, 104, 393, 193);
+    paintTextIn(GroupBox2, kNavy);
+
+    for (int n = 1; n <= 3; ++n) {
+        const int offset = (n - 1) * kAnswerPitch;
+        // Answer n is DBMemo(n+1) on Ans(n); its weight box DBEdit(n+1) on B(n) stands to the
+        // right of the memo's lower half.
+        answerMemos[n - 1] = boundControl<ui::DataMemo>(GroupBox2, QStringLiteral("DBMemo%1").arg(n + 1),
+                                                         QStringLiteral("Ans%1").arg(n), {8, 16 + offset, 329, 49});
+        weightEdits[n - 1] = boundControl<ui::DataEdit>(GroupBox2, QStringLiteral("DBEdit%1").arg(n + 1),
+                                                         QStringLiteral("B%1").arg(n), {344, 40 + offset, 33, 21});
+    }
+}
+
+void TForm2::buildButtons(QWidget* client) {
+    const struct {
+        QPushButton*& button;
+        const char* name;
+        QString text;
+        QRect geometry;
+        bool bold;
+        void (TForm2::*click)();
+    } buttons[] = {
+        {BitBtn5, "BitBtn5", QStringLiteral("<<"), {8, 304, 67, 25}, true, &TForm2::BitBtn5Click},
+        {BitBtn2, "BitBtn2", QStringLiteral(">>"), {80, 304, 65, 25}, true, &TForm2::BitBtn2Click},
+        {BitBtn1, "BitBtn1", QStringLiteral("Изменить"), {152, 304, 80, 25}, false, &TForm2::BitBtn1Click},
+        {BitBtn3, "BitBtn3", QStringLiteral("Сохранить"), {236, 304, 80, 25}, false, &TForm2::BitBtn3Click},
+        {BitBtn4, "BitBtn4", QStringLiteral("Выход"), {320, 304, 80, 25}, false, &TForm2::BitBtn4Click},
+    };
+    for (const auto& b : buttons) {
+        b.button = new QPushButton(b.text, client);
+        b.button->setObjectName(QString::fromLatin1(b.name));
+        b.button->setGeometry(b.geometry);
+        b.button->setAutoDefault(false);
+        b.button->setFont(windowFont(kFontPixels, b.bold));
+        paintTextIn(b.button, kNavy);
+        ui::connectHandler(b.button, &QPushButton::clicked, this, b.click);
+    }
+}
+
+void TForm2::chainTabOrder() {
+    const QList<QWidget*> order{DBMemo1,        DBEdit1,        answerMemos[0], answerMemos[1], answerMemos[2],
+                                weightEdits[0], weightEdits[1], weightEdits[2], BitBtn1,        BitBtn2,
+                                BitBtn3,        BitBtn4,        BitBtn5};
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm2::bindDataSource(ui::DataSource* source) {
+    DBMemo1->setDataSource(source);
+    DBEdit1->setDataSource(source);
+    for (int i = 0; i < 3; ++i) {
+        answerMemos[i]->setDataSource(source);
+        weightEdits[i]->setDataSource(source);
+    }
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_centred) return;
+    // Centred on the screen by its outer size, as the window system will frame it.
+    m_centred = true;
+    if (const QScreen* s = screen()) {
+        const QRect area = s->geometry();
+        move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
+    }
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    FormClose();
+}
+
+void TForm2::BitBtn1Click() { DM1->Table1->edit(); }
+
+void TForm2::BitBtn2Click() { DM1->Table1->next(); }
+
+void TForm2::BitBtn3Click() { DM1->Table1->post(); }
+
+void TForm2::BitBtn4Click() { close(); }
+
+void TForm2::BitBtn5Click() { DM1->Table1->prior(); }
+
+void TForm2::N6Click() {
+    DM1->Q46->close();
+    DM1->Q46->prepare();
+    DM1->Q46->open();
+    QR3->Preview();
+}
+
+void TForm2::N4Click() {
+    DM1->Table2->close();
+    DM1->Table2->emptyTable();
+    DM1->Table2->open();
+    ui::showInformation(QStringLiteral("Information"), QStringLiteral("Все записи удалены!"));
+}
+
+void TForm2::FormClose() {
+    // Closing the main window ends the program; the frame then destroys every window and DM1,
+    // whose views close and so drop a question still being edited, releasing its lock.
+    QCoreApplication::quit();
+}
+
+}  // namespace zachet::examiner

@@ -1,0 +1,92 @@
+// Unit2: the examiner window Form2 ("Модуль экзаменатора"), the program's main window.
+//
+// It shows one question of the question bank at a time (DM1->Table1 through DM1->DS1): the
+// question's text and number, the three answers and their one-character weights. The buttons
+// page through the bank and edit and store the question shown; the menu "Администрирование"
+// previews the results sheet and empties the results journal. Every handler runs through the
+// guard, so a refused operation stops where it failed and its message goes to the standard
+// error box.
+//
+// The controls are placed at fixed pixel positions in the client area below the menu bar and
+// keep them when the window is resized. Each carries its given name as its objectName.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QToolBar;
+
+namespace zachet::ui {
+class DataEdit;
+class DataMemo;
+class DataSource;
+}  // namespace zachet::ui
+
+namespace zachet::examiner {
+
+class TForm2 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The window's outer size, frame included, and the parts of it that the window system
+    // draws around the client area (a sizeable frame and a caption, as the window was drawn).
+    static constexpr int kOuterWidth = 416;
+    static constexpr int kOuterHeight = 389;
+    static constexpr int kFrameWidth = 4;
+    static constexpr int kCaptionHeight = 19;
+    static constexpr int kMenuBarHeight = 19;
+
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // Binds the eight data-aware controls to `source` (DM1->DS1), which shows the current
+    // question in them. Done once DM1 exists.
+    void bindDataSource(ui::DataSource* source);
+
+    QMenuBar* MainMenu1;
+    QMenu* N1;    // "Администрирование"
+    QAction* N6;  // "Печать ведомости"
+    QAction* N4;  // "Удалить  все результаты"
+    QToolBar* ToolBar1;
+    QGroupBox* GroupBox1;
+    ui::DataMemo* DBMemo1;  // Q
+    ui::DataEdit* DBEdit1;  // Nom, never changed here
+    QGroupBox* GroupBox2;
+    std::array<ui::DataMemo*, 3> answerMemos{};  // DBMemo2..DBMemo4: Ans1..Ans3
+    std::array<ui::DataEdit*, 3> weightEdits{};  // DBEdit2..DBEdit4: B1..B3
+    QPushButton* BitBtn1;  // "Изменить"
+    QPushButton* BitBtn2;  // ">>"
+    QPushButton* BitBtn3;  // "Сохранить"
+    QPushButton* BitBtn4;  // "Выход"
+    QPushButton* BitBtn5;  // "<<"
+
+    void BitBtn1Click();  // begin editing the question shown
+    void BitBtn2Click();  // the next question, storing a changed one first
+    void BitBtn3Click();  // store the question
+    void BitBtn4Click();  // close the window
+    void BitBtn5Click();  // the previous question, storing a changed one first
+    void N6Click();       // the results sheet; returns when its preview closes
+    void N4Click();       // delete every row of the results journal
+    void FormClose();     // the window is closing: the program ends
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildQuestionGroup(QWidget* client);
+    void buildAnswerGroup(QWidget* client);
+    void buildButtons(QWidget* client);
+    void chainTabOrder();
+
+    bool m_centred = false;
+};
+
+extern TForm2* Form2;
+
+}  // namespace zachet::examiner
