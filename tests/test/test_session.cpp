@@ -8,6 +8,13 @@
 
 namespace zachet::testing {
 
+Binding bindingOf(const QWidget* control) {
+    if (const auto* label = qobject_cast<const ui::DataLabel*>(control)) return {label->dataField(), label->dataSource()};
+    if (const auto* edit = qobject_cast<const ui::DataEdit*>(control)) return {edit->dataField(), edit->dataSource()};
+    if (const auto* memo = qobject_cast<const ui::DataMemo*>(control)) return {memo->dataField(), memo->dataSource()};
+    return {};
+}
+
 TestSession::TestSession(int questions) : m_database(std::make_unique<TempDatabase>()) {
     if (questions > 0) m_database->addQuestions(questions);
     start();
@@ -35,6 +42,7 @@ bool TestSession::activate() {
 }
 
 void TestSession::fill(const Candidate& candidate) {
+    if (!form4().isActiveWindow() && !activate()) qFatal("Form4 does not become the active window");
     const std::pair<QLineEdit*, QString> edits[] = {
         {form4().Edit1, candidate.fam}, {form4().Edit2, candidate.im},
         {form4().Edit3, candidate.otch}, {form4().Edit4, candidate.grupp}};

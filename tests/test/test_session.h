@@ -31,6 +31,14 @@ struct Candidate {
     QString grupp = QStringLiteral("101");
 };
 
+// What a data-aware label or edit is bound to; an empty field and no source for other widgets.
+struct Binding {
+    QString field;
+    const ui::DataSource* source = nullptr;
+    bool operator==(const Binding&) const = default;
+};
+Binding bindingOf(const QWidget* control);
+
 class TestSession {
 public:
     // `questions` rows (weights 1, 2, 3) in the question bank before the program starts.
@@ -51,7 +59,8 @@ public:
 
     // Makes Form4 the active window, so that focus moves as it does for a user.
     bool activate();
-    // Types the candidate into Edit1..Edit4 (the focus ends in Edit4, which enables "Да").
+    // Activates Form4 and types the candidate into Edit1..Edit4 (the focus ends in Edit4,
+    // which enables "Да").
     void fill(const Candidate& candidate);
     void clickYes();
     // fill() and "Да".

@@ -1,6 +1,7 @@
 // Start-up and the registration window: what shows at start, the layout, Edit4Enter, the row
 // that "Да" appends (and a second one), "Нет", a journal that cannot be opened, and the real
 // executable without the alias db.
+#include "program_process.h"
 #include "test_session.h"
 
 #include "database/storage/directory_storage.h"
@@ -301,11 +302,7 @@ private slots:
     void realExecutableWithoutTheAliasEndsWithCodeOne() {
         TempDatabase database({}, /*defineAlias=*/false);
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"), database.configPath());
-        env.insert(QStringLiteral("ZACHET_MESSAGE_BOXES"), QStringLiteral("print"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(testing::programEnvironment(database));
         program.start(QStringLiteral(ZACHET_TEST_EXECUTABLE), {});
         // Had a window been shown, the event loop would run and the program would not end.
         QVERIFY(program.waitForFinished(20000));
