@@ -1,13 +1,33 @@
 #include "test/page_control.h"
 
 #include <QKeyEvent>
+#include <QProxyStyle>
 
 namespace zachet::testprogram {
+namespace {
+
+// The window style with the room beside a tab's caption cut down, so that a two-digit caption
+// still fits a tab of 20 pixels (styles leave some 12 pixels either side).
+class NarrowTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return kCaptionMargin * 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    static constexpr int kCaptionMargin = 2;  // pixels, each side
+};
+
+}  // namespace
 
 FixedWidthTabBar::FixedWidthTabBar(int tabWidth, QWidget* parent) : QTabBar(parent), m_tabWidth(tabWidth) {
     setExpanding(false);
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
+    auto* style = new NarrowTabStyle;
+    style->setParent(this);
+    setStyle(style);
 }
 
 QSize FixedWidthTabBar::tabSizeHint(int index) const {

@@ -1,6 +1,7 @@
 #include "test/unit2_page.h"
 
 #include "test/check_mark.h"
+#include "test/window_frame.h"
 #include "ui/fonts.h"
 
 #include <QPalette>
@@ -60,6 +61,7 @@ QuestionPage buildQuestionPage(int n, ui::DataSource* source, const QIcon& glyph
     QuestionPage page;
     page.tabSheet = new QWidget;
     page.tabSheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
+    useButtonFace(page.tabSheet);
 
     page.question = memo(page.tabSheet, memoNumber(n, 0), kQuestionMemo, source, QStringLiteral("Q"));
     for (int a = 1; a <= kAnswersPerQuestion; ++a) {

@@ -6,6 +6,7 @@
 #include "test/check_mark.h"
 
 #include <QProcess>
+#include <QStyleOptionTab>
 #include <QTest>
 #include <map>
 #include <tuple>
@@ -139,6 +140,19 @@ private slots:
             QCOMPARE(prompt->palette().color(QPalette::WindowText), n <= 4 ? QColor(Qt::white) : QColor(192, 192, 192));
         }
         QVERIFY(!only<QLabel>(&f, QStringLiteral("Label3")));
+    }
+
+    void twoDigitCaptionsFitTheirNarrowTabs() {
+        TestSession s(0);
+        QTabBar* strip = s.form2().PageControl1->strip();
+        QStyleOptionTab option;
+        option.initFrom(strip);
+        option.shape = strip->shape();
+        option.rect = QRect(0, 0, 20, strip->tabRect(0).height());
+        option.text = QStringLiteral("50");
+        const QRect textRect = strip->style()->subElementRect(QStyle::SE_TabBarTabText, &option, strip);
+        QVERIFY2(textRect.width() >= strip->fontMetrics().horizontalAdvance(option.text),
+                 qPrintable(QString::number(textRect.width())));
     }
 
     void checkMarkGlyphHasANormalAndADisabledImage() {
