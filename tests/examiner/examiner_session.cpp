@@ -27,6 +27,18 @@ ExaminerSession::~ExaminerSession() {
     m_database.reset();
 }
 
+bool ExaminerSession::restart(std::unique_ptr<ExaminerSession>& session, int questions) {
+    session.reset();
+    session = std::make_unique<ExaminerSession>(questions);
+    return session->started() && session->show();
+}
+
+bool ExaminerSession::restart(std::unique_ptr<ExaminerSession>& session, std::unique_ptr<TempDatabase> database) {
+    session.reset();
+    session = std::make_unique<ExaminerSession>(std::move(database));
+    return session->started() && session->show();
+}
+
 void ExaminerSession::start() {
     m_app = std::make_unique<ui::Application>();
     examiner::createProgram(*m_app);

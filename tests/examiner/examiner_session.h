@@ -28,6 +28,14 @@ public:
     explicit ExaminerSession(std::unique_ptr<TempDatabase> database);
     ~ExaminerSession();
 
+    // Ends the program in `session` (if any), then starts a new one and shows its window.
+    // One program at a time: ending a session clears the instance variables Form2, DM1 and
+    // QR3. True when the new one started and its window became active. End the earlier
+    // session before making `database`: a TempDatabase's end puts the engine configuration
+    // back to what it was before that database was made.
+    static bool restart(std::unique_ptr<ExaminerSession>& session, int questions = 3);
+    static bool restart(std::unique_ptr<ExaminerSession>& session, std::unique_ptr<TempDatabase> database);
+
     TempDatabase& database() { return *m_database; }
     RecordingPresenter& boxes() { return m_boxes; }
     ui::Application& app() { return *m_app; }

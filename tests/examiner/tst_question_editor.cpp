@@ -56,11 +56,7 @@ class QuestionEditorTest : public QObject {
     void moveToEnd(const QString& control) { s->key(control, Qt::Key_End, Qt::ControlModifier); }
 
 private slots:
-    void init() {
-        s = std::make_unique<ExaminerSession>(3);
-        QVERIFY(s->started());
-        QVERIFY(s->show());
-    }
+    void init() { QVERIFY(ExaminerSession::restart(s)); }
     void cleanup() { s.reset(); }
 
     void storeInBrowseModeIsRefused() {
@@ -273,10 +269,7 @@ private slots:
     void emptyBankBeginsANewQuestion() {
         QFETCH(bool, byButton);
         QFETCH(QString, storeWith);
-        s.reset();  // one program at a time: a session's end clears the instance variables
-        s = std::make_unique<ExaminerSession>(0);
-        QVERIFY(s->started());
-        QVERIFY(s->show());
+        QVERIFY(ExaminerSession::restart(s, 0));
         for (const char* box : {"DBMemo1", "DBEdit1", "DBMemo2", "DBMemo3", "DBMemo4", "DBEdit2", "DBEdit3", "DBEdit4"})
             QCOMPARE(s->text(QString::fromLatin1(box)), QString());
         if (byButton) s->click(QStringLiteral("BitBtn1"));
@@ -312,9 +305,7 @@ private slots:
         database->addQuestions(2);
         QVERIFY(QFile::setPermissions(database->filePath(QStringLiteral("que.db")),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        s = std::make_unique<ExaminerSession>(std::move(database));
-        QVERIFY(s->started());
-        QVERIFY(s->show());
+        QVERIFY(ExaminerSession::restart(s, std::move(database)));
         const QStringList before = s->storedQuestions();
 
         s->click(QStringLiteral("BitBtn1"));
