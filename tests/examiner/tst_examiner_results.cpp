@@ -231,6 +231,23 @@ private slots:
         QCOMPARE(shownMeanwhile, QStringLiteral("2"));
     }
 
+    void closingTheWindowEndsTheProgramPreviewIncluded() {
+        addResult(QStringLiteral("Иванов"));
+        bool previewWasOpen = false;
+        const int code = s->run([&] {
+            QTimer::singleShot(50, this, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    previewWasOpen |= qobject_cast<PreviewWindow*>(w) && w->isVisible();
+                s->form().close();
+            });
+            s->form().N6->trigger();  // returns once the program is ending
+        });
+        QCOMPARE(code, 0);
+        QVERIFY(previewWasOpen);
+        QVERIFY(!zachet::examiner::Form2 && !zachet::examiner::DM1 && !zachet::examiner::QR3);
+        for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<PreviewWindow*>(w));
+    }
+
     void eachPreviewReadsTheJournalAfresh() {
         addResult(QStringLiteral("Иванов"));
         QCOMPARE(surnames(*preview()), QStringList{QStringLiteral("Иванов")});

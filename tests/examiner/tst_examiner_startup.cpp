@@ -4,6 +4,7 @@
 #include "database/error.h"
 #include "examiner/unit4.h"
 #include "tests/support/temp_database.h"
+#include "ui/application_title.h"
 #include "ui/message_boxes.h"
 
 #include <QProcess>
@@ -66,6 +67,12 @@ private slots:
         const QString err = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(err.contains(expected + QLatin1Char('\n')), qPrintable(err));
         QCOMPARE(err.count(QStringLiteral("\n[")) + err.startsWith(QLatin1Char('[')), 1);  // that box alone
+    }
+
+    void executableAndTitle() {
+        // The boxes' caption comes from the file's name, the program setting no title.
+        QVERIFY(QStringLiteral(EXAMINER_PATH).endsWith(QStringLiteral("/examiner/examiner")));
+        QCOMPARE(zachet::ui::titleFromExecutable(QStringLiteral(EXAMINER_PATH)), QStringLiteral("Examiner"));
     }
 
     void soundDatabaseKeepsItRunning() {
