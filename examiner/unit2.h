@@ -32,8 +32,9 @@ namespace zachet::examiner {
 class TForm2 : public QMainWindow {
     Q_OBJECT
 public:
-    // The window's outer size, frame included, and the parts of it that the window system
-    // draws around the client area (a sizeable frame and a caption, as the window was drawn).
+    // The window's outer size, frame included, and what the window system draws around the
+    // Qt window (a sizeable frame and a caption, as the window was drawn): so the Qt window is
+    // 408 x 362, of which the menu bar takes the top 19 pixels and the client area the rest.
     static constexpr int kOuterWidth = 416;
     static constexpr int kOuterHeight = 389;
     static constexpr int kFrameWidth = 4;
