@@ -38,6 +38,22 @@ QSize FixedWidthTabBar::minimumTabSizeHint(int index) const { return tabSizeHint
 
 PageControl::PageControl(int tabWidth, QWidget* parent) : QTabWidget(parent) {
     setTabBar(new FixedWidthTabBar(tabWidth, this));
+    connect(this, &QTabWidget::currentChanged, this, &PageControl::pageShown);
+}
+
+void PageControl::tabInserted(int index) {
+    QTabWidget::tabInserted(index);
+    QWidget* page = widget(index);
+    page->setUpdatesEnabled(index == currentIndex());
+    if (index == currentIndex()) m_shown = page;
+}
+
+void PageControl::pageShown(int index) {
+    QWidget* page = widget(index);
+    if (page == m_shown) return;
+    if (m_shown) m_shown->setUpdatesEnabled(false);
+    m_shown = page;
+    if (page) page->setUpdatesEnabled(true);
 }
 
 void PageControl::stepPage(int step) {

@@ -1,6 +1,11 @@
 // The page control of the test window: a QTabWidget whose tabs all have one fixed width and
 // stay in a single row that scrolls, and whose Ctrl+Tab and Ctrl+Shift+Tab step over hidden
 // pages (QTabWidget itself would land on a hidden page and show it).
+//
+// Only the page shown has its updates enabled. QTabWidget switches pages with the updates of
+// the whole page stack turned off and on again, which walks every widget below it; with fifty
+// pages of controls that walk was the larger part of an answer's cost. The walk does not enter
+// a widget whose updates were turned off on their own, so the pages not shown are skipped.
 #pragma once
 
 #include <QTabBar>
@@ -34,6 +39,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void tabInserted(int index) override;
+
+private:
+    void pageShown(int index);
+    QWidget* m_shown = nullptr;  // the page whose updates are on
 };
 
 }  // namespace zachet::testprogram

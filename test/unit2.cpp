@@ -102,8 +102,7 @@ void TForm2::buildPages() {
     const QIcon glyph = checkMarkIcon();
     for (int n = 1; n <= db::kQuestionCount; ++n) {
         QuestionPage& p = m_pages[size_t(n - 1)];
-        p = buildQuestionPage(n, DM1->DataSource(n), glyph);
-        PageControl1->addTab(p.tabSheet, QString::number(n));
+        p = buildQuestionPage(n, PageControl1, DM1->DataSource(n), glyph);
         for (int a = 1; a <= kAnswersPerQuestion; ++a) {
             const int k = answerControlNumber(n, a);
             connect(p.buttons[size_t(a - 1)], &QToolButton::clicked, this, [this, k] { answerClicked(k); });

@@ -46,10 +46,6 @@ ui::DataMemo* memo(QWidget* page, int number, const QRect& rect, ui::DataSource*
     m->setGeometry(rect);
     m->setFrameShape(QFrame::NoFrame);
     m->document()->setDocumentMargin(1);
-    // Plain text on the page's own ground.
-    QPalette palette = m->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    m->setPalette(palette);
     m->setDataSource(source);
     m->setDataField(field);
     return m;
@@ -57,11 +53,18 @@ ui::DataMemo* memo(QWidget* page, int number, const QRect& rect, ui::DataSource*
 
 }  // namespace
 
-QuestionPage buildQuestionPage(int n, ui::DataSource* source, const QIcon& glyph) {
+QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source, const QIcon& glyph) {
     QuestionPage page;
     page.tabSheet = new QWidget;
     page.tabSheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
+    // The memos take their ground from the page, so that they look like plain text on it.
     useButtonFace(page.tabSheet);
+    QPalette ground = page.tabSheet->palette();
+    ground.setColor(QPalette::Base, ground.color(QPalette::Button));
+    page.tabSheet->setPalette(ground);
+    // Added before it has children: moving a page full of controls into the page control costs
+    // more than building them there.
+    pages->addTab(page.tabSheet, QString::number(n));
 
     page.question = memo(page.tabSheet, memoNumber(n, 0), kQuestionMemo, source, QStringLiteral("Q"));
     for (int a = 1; a <= kAnswersPerQuestion; ++a) {

@@ -14,6 +14,7 @@
 #include "ui/data_source.h"
 
 #include <QLabel>
+#include <QTabWidget>
 #include <QToolButton>
 #include <array>
 
@@ -39,8 +40,8 @@ struct QuestionPage {
     QLabel* prompt = nullptr;
 };
 
-// Builds page n with its controls bound to `source`; the caller adds the tab sheet to the page
-// control. The buttons are not connected to anything.
-QuestionPage buildQuestionPage(int n, ui::DataSource* source, const QIcon& glyph);
+// Builds page n as the next page of `pages`, with its controls bound to `source`. The buttons
+// are not connected to anything.
+QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source, const QIcon& glyph);
 
 }  // namespace zachet::testprogram

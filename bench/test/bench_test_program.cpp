@@ -1,0 +1,126 @@
+// The test program against its baselines, measured in one run.
+//
+//   one answer   from the click on an answer button to the next question shown (its query
+//                run, the page painted) with the row on disk, against the engine's own Edit,
+//                Set a field and Post on the same journal; target at most 2x.
+//   start-up     a whole process that builds the four windows and fifty pages and shows the
+//                registration window (startup_probe), against a whole process that shows one
+//                empty Qt window (bare_window); target at most 2x.
+//
+// Run: build/bench/test/bench_test_program [--benchmark_repetitions=5]
+// Windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "bench/support/ratio_reporter.h"
+#include "database/database.h"
+#include "test/program.h"
+#include "test/unit2.h"
+#include "test/unit4.h"
+#include "tests/support/temp_database.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace zachet;
+using namespace zachet::testprogram;
+
+namespace {
+
+testing::TempDatabase& database() {
+    static testing::TempDatabase db;
+    return db;
+}
+
+// The test program built over the benchmark's database, with a candidate registered.
+class Program {
+public:
+    Program() {
+        m_app = std::make_unique<ui::Application>();
+        createProgram(*m_app);
+        Form4->show();
+        Form4->Edit1->setText(QStringLiteral("Замеров"));
+        Form4->Edit4Enter();
+        Form4->BitBtn1->click();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    std::unique_ptr<ui::Application> m_app;
+};
+
+void BM_Answer_TestWindow(benchmark::State& state) {
+    auto program = std::make_unique<Program>();
+    int n = 1;
+    for (auto _ : state) {
+        if (n == db::kQuestionCount) {  // the last answer ends the test: start a new one
+            state.PauseTiming();
+            program.reset();
+            program = std::make_unique<Program>();
+            n = 1;
+            state.ResumeTiming();
+        }
+        Form2->SpeedButton(3 * (n - 1) + 1)->click();
+        QCoreApplication::processEvents();  // the next page painted
+        ++n;
+    }
+}
+
+void BM_Answer_EngineCycle(benchmark::State& state) {
+    db::Table journal;
+    journal.setObjectName(QStringLiteral("Table1"));
+    journal.setDatabaseName(QStringLiteral("db"));
+    journal.setTableName(QStringLiteral("test.db"));
+    journal.setIndexFieldNames(QStringLiteral("Id"));
+    journal.addFields(db::resultsJournalTable().fields);
+    journal.open();
+    journal.last();
+    db::Field& q7 = journal.fieldByName(QStringLiteral("Q7"));
+    int i = 0;
+    for (auto _ : state) {
+        journal.edit();
+        q7.setAsString((i++ & 1) ? QStringLiteral("7") : QStringLiteral("5"));
+        journal.post();
+    }
+}
+
+void runProcess(benchmark::State& state, const QString& path) {
+    for (auto _ : state) {
+        QProcess process;
+        process.start(path, {});
+        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+    }
+}
+
+void BM_StartUp_TestProgram(benchmark::State& state) { runProcess(state, QStringLiteral(STARTUP_PROBE_PATH)); }
+void BM_StartUp_BareWindow(benchmark::State& state) { runProcess(state, QStringLiteral(BARE_WINDOW_PATH)); }
+
+}  // namespace
+
+BENCHMARK(BM_Answer_TestWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Answer_EngineCycle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUp_TestProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_BareWindow)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    database().addQuestions(db::kQuestionCount);
+    // The children inherit the alias db of the benchmark's database.
+    std::vector<char*> args = zachet::bench::withDefaultFlags(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    // Every click counts: the benchmark clicks faster than a double click.
+    QApplication::setDoubleClickInterval(0);
+    zachet::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    bool ok = reporter.ratio("one answer: test window / engine cycle", "BM_Answer_TestWindow",
+                             "BM_Answer_EngineCycle", 2.0);
+    ok &= reporter.ratio("start-up: test program / bare window", "BM_StartUp_TestProgram",
+                         "BM_StartUp_BareWindow", 2.0);
+    benchmark::Shutdown();
+    return ok ? 0 : 1;
+}
