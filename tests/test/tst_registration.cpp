@@ -7,7 +7,9 @@
 #include "database/storage/directory_storage.h"
 
 #include <QProcess>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 using namespace zachet;
 using testing::Candidate;
@@ -116,6 +118,18 @@ private slots:
         QVERIFY(!s.form4().DateTimePicker1->calendarPopup());
         QCOMPARE(s.form4().DateTimePicker1->displayFormat(), QStringLiteral("dd.MM.yyyy"));
         QCOMPARE(db::shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
+    }
+
+    void windowHintShowsOverItsControls() {
+        TestSession s(0);
+        QVERIFY(s.activate());
+        // A control without a hint of its own shows the window's.
+        QWidget* edit = s.form4().Edit2;
+        const QPoint inside(5, 5);
+        QHelpEvent hover(QEvent::ToolTip, inside, edit->mapToGlobal(inside));
+        QApplication::sendEvent(edit, &hover);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Заполните все поля !"));
+        QToolTip::hideText();
     }
 
     void tabOrderRunsFromTheButtonsThroughTheEdits() {
