@@ -2,7 +2,7 @@
 //
 // The programs run a query by close(), prepare(), setting its parameters, open(). prepare()
 // parses the statement and checks it against the table; open() reads the whole result and
-// holds nothing of the table open afterwards. Parameters are bound as values, never spliced
+// holds nothing of the table afterwards (no lock, no transaction). Parameters are bound as values, never spliced
 // into the text. Text columns order as a Russian reader expects (case-insensitive first, Ё
 // beside Е); empty values come first.
 #pragma once

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -41,13 +42,20 @@ QString DirectoryStorage::description() const { return QStringLiteral("directory
 QString DirectoryStorage::resolve(const QString& tableName) const {
     checkTableName(tableName);
     const QDir dir(m_directory);
-    if (!dir.exists())
-        throwEngineError(QStringLiteral("Database directory '%1' not found").arg(m_directory));
     // Names are matched without regard to letter case: "test.DB" is test.db. An exact match wins
-    // when a case-sensitive file system holds both.
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // when a case-sensitive file system holds both, and needs no listing of the directory,
+    // which is the common case and runs on every query.
     QString match;
     int matches = 0;
+    const QString exact = dir.filePath(tableName);
+    struct stat st {};
+    if (::stat(QFile::encodeName(exact).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        match = tableName;
+        matches = 1;
+    } else if (!dir.exists()) {
+        throwEngineError(QStringLiteral("Database directory '%1' not found").arg(m_directory));
+    }
+    const QStringList entries = matches ? QStringList() : dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& e : entries) {
         if (e == tableName) {
             match = e;
@@ -65,6 +73,9 @@ QString DirectoryStorage::resolve(const QString& tableName) const {
         throwEngineError(QStringLiteral("Table '%1' is ambiguous in directory '%2': several files differ only in letter case")
                              .arg(tableName, m_directory));
     const QString path = dir.filePath(match);
+    // A link may lead elsewhere; a plain file named by a plain name cannot.
+    struct stat own {};
+    if (::lstat(QFile::encodeName(path).constData(), &own) == 0 && S_ISREG(own.st_mode)) return path;
     const QString canonicalDir = QFileInfo(m_directory).canonicalFilePath();
     const QFileInfo info(path);
     if (!info.canonicalFilePath().startsWith(canonicalDir + QLatin1Char('/')) || !info.isFile())
@@ -77,7 +88,18 @@ std::unique_ptr<TableHandle> DirectoryStorage::openTable(const QString& tableNam
 }
 
 std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableName) {
-    return std::make_unique<SqliteTableReader>(resolve(tableName), tableName);
+    const QString path = resolve(tableName);
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        throwEngineError(QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
+    OpenFile& open = m_readers[path + QLatin1Char('\n') + tableName];
+    if (!open.file || open.device != st.st_dev || open.inode != st.st_ino) {
+        open.file.reset();
+        open.file = std::make_shared<SqliteFile>(path, tableName);
+        open.device = st.st_dev;
+        open.inode = st.st_ino;
+    }
+    return std::make_unique<SqliteTableReader>(open.file);
 }
 
 void DirectoryStorage::emptyTable(const QString& tableName) {

@@ -8,7 +8,12 @@
 
 #include "database/storage/storage.h"
 
+#include <map>
+#include <memory>
+
 namespace zachet::db {
+
+class SqliteFile;
 
 class DirectoryStorage : public Storage {
 public:
@@ -28,6 +33,15 @@ public:
 
 private:
     QString m_directory;
+    // Files read by queries stay open in SQLite between queries: opening a WAL file afresh
+    // creates and deletes its -wal and -shm files, which cost more than the query itself. An
+    // idle handle holds no lock of the engine's and no read transaction, so it keeps nobody
+    // from emptying or writing the table. A file replaced on disk is opened anew.
+    struct OpenFile {
+        std::shared_ptr<SqliteFile> file;
+        unsigned long long device = 0, inode = 0;
+    };
+    std::map<QString, OpenFile> m_readers;  // by path and the name the table was asked by
 };
 
 }  // namespace zachet::db

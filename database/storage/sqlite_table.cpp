@@ -358,12 +358,12 @@ qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVar
 
 QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns, const std::optional<Condition>& where) {
     QStringList list{QStringLiteral("rowid")};
-    for (int c : columns) list << m_file.quotedColumn(c);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file.sqlTable());
-    if (where) sql += QStringLiteral(" WHERE %1 = ?1").arg(m_file.quotedColumn(where->column));
+    for (int c : columns) list << m_file->quotedColumn(c);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file->sqlTable());
+    if (where) sql += QStringLiteral(" WHERE %1 = ?1").arg(m_file->quotedColumn(where->column));
     sql += QStringLiteral(" ORDER BY rowid");
-    Statement stmt(m_file.db(), sql, m_file.tableName());
-    if (where) m_file.bindValue(stmt.get(), 1, where->value, m_file.schema().columns.at(where->column).type);
+    Statement stmt(m_file->db(), sql, m_file->tableName());
+    if (where) m_file->bindValue(stmt.get(), 1, where->value, m_file->schema().columns.at(where->column).type);
     QList<StoredRow> rows;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -371,22 +371,22 @@ QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns, const st
         row.key = sqlite3_column_int64(stmt.get(), 0);
         row.values.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row.values << m_file.readValue(stmt.get(), i + 1, m_file.schema().columns.at(columns[i]).type);
+            row.values << m_file->readValue(stmt.get(), i + 1, m_file->schema().columns.at(columns[i]).type);
         rows << std::move(row);
     }
-    if (rc != SQLITE_DONE) m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
+    if (rc != SQLITE_DONE) m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));
     return rows;
 }
 
 qint64 SqliteTableReader::count() {
-    Statement stmt(m_file.db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_file.sqlTable()), m_file.tableName());
-    if (sqlite3_step(stmt.get()) != SQLITE_ROW) m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
+    Statement stmt(m_file->db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_file->sqlTable()), m_file->tableName());
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW) m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
 void SqliteTableReader::deleteAll() {
-    Statement stmt(m_file.db(), QStringLiteral("DELETE FROM %1").arg(m_file.sqlTable()), m_file.tableName());
-    m_file.run(stmt.get());
+    Statement stmt(m_file->db(), QStringLiteral("DELETE FROM %1").arg(m_file->sqlTable()), m_file->tableName());
+    m_file->run(stmt.get());
 }
 
 }  // namespace zachet::db

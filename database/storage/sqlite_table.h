@@ -98,15 +98,18 @@ private:
 
 class SqliteTableReader final : public TableReader {
 public:
-    SqliteTableReader(const QString& path, const QString& tableName) : m_file(path, tableName) {}
-    const TableSchema& schema() const override { return m_file.schema(); }
+    SqliteTableReader(const QString& path, const QString& tableName)
+        : m_file(std::make_shared<SqliteFile>(path, tableName)) {}
+    // Reads through a file that is already open (see DirectoryStorage's reader cache).
+    explicit SqliteTableReader(std::shared_ptr<SqliteFile> file) : m_file(std::move(file)) {}
+    const TableSchema& schema() const override { return m_file->schema(); }
     QList<StoredRow> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
     qint64 count();
     // Deletes every row in one statement (the caller holds the table's exclusive lock).
     void deleteAll();
 
 private:
-    SqliteFile m_file;
+    std::shared_ptr<SqliteFile> m_file;
 };
 
 }  // namespace zachet::db

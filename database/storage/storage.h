@@ -84,7 +84,8 @@ public:
     virtual qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) = 0;
 };
 
-// Reads a whole result at once and holds nothing open afterwards.
+// Reads a whole result at once; holds no lock and no read transaction afterwards, so it never
+// keeps anyone from emptying or writing the table.
 class TableReader {
 public:
     virtual ~TableReader() = default;
