@@ -81,6 +81,7 @@ private:
     bool m_readOnly = false;
     bool m_modified = false;
     bool m_showing = false;
+    mutable int m_lastIndex = 0;  // where field() found the field last time
 };
 
 }  // namespace zachet::ui

@@ -1,6 +1,9 @@
 // Bound controls over a real table of the embedded storage: automatic edit takes the row's
-// lock, a second view finds the row held, and the typed text reaches the file.
+// lock, a second view finds the row held, and the typed text reaches the file; over a query
+// whose fields are defined anew by each statement, controls find their fields wherever they
+// stand.
 #include "database/connection.h"
+#include "database/query.h"
 #include "database/storage/directory_storage.h"
 #include "database/table.h"
 #include "database/tables.h"
@@ -9,6 +12,7 @@
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"
 #include "ui/data_source.h"
+#include "ui/data_text_block.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +110,35 @@ private slots:
         // The lock went with the post.
         typeInto(&second.weight, QStringLiteral("7"));
         QCOMPARE(second.table->state(), db::DatasetState::Edit);
+    }
+
+    void controlsFindTheirFieldsWhenAStatementMovesThem() {
+        db::Query query;
+        query.setObjectName(QStringLiteral("Q1"));
+        query.setDatabaseName(QStringLiteral("uitest"));
+        ui::DataSource source;
+        source.setDataSet(&query);
+        ui::DataTextBlock question;
+        question.setDataSource(&source);
+        question.setDataField(QStringLiteral("Q"));
+        ui::DataEdit weight;
+        weight.setDataSource(&source);
+        weight.setDataField(QStringLiteral("b1"));  // names match in any letter case
+        const auto run = [&query](const QString& columns) {
+            query.setSql({QStringLiteral("SELECT %1 FROM \"que.db\"").arg(columns)});
+            query.prepare();
+            query.open();
+        };
+        run(QStringLiteral("Q, B1"));
+        QCOMPARE(question.text(), QStringLiteral("Вопрос"));
+        QCOMPARE(weight.text(), QStringLiteral("1"));
+        run(QStringLiteral("Nom, B1, Ans1, Q"));
+        QCOMPARE(question.text(), QStringLiteral("Вопрос"));
+        QCOMPARE(weight.text(), QStringLiteral("1"));
+        run(QStringLiteral("Q"));  // B1 is gone; Q stands where B1 stood
+        QCOMPARE(question.text(), QStringLiteral("Вопрос"));
+        QCOMPARE(weight.text(), QString());
+        QVERIFY(!weight.field());
     }
 
     void readOnlyTableTakesNoKeys() {
