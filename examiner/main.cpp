@@ -2,10 +2,12 @@
 // the emptying of the results journal.
 #include "examiner/program.h"
 #include "ui/application.h"
+#include "ui/classic_style.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    zachet::ui::chooseClassicStyle();
     QApplication qt(argc, argv);
     zachet::ui::Application app;
     zachet::examiner::createProgram(app);

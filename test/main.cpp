@@ -1,9 +1,11 @@
 // The test program: a candidate registers, answers the fifty questions and gets the grade.
 #include "test/program.h"
+#include "ui/classic_style.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    zachet::ui::chooseClassicStyle();
     QApplication qt(argc, argv);
     zachet::ui::Application app;
     zachet::testprogram::createProgram(app);

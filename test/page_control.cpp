@@ -1,23 +1,13 @@
 #include "test/page_control.h"
 
+#include "ui/classic_style.h"
+
 #include <QKeyEvent>
-#include <QProxyStyle>
 
 namespace zachet::testprogram {
 namespace {
 
-// The window style with the room beside a tab's caption cut down, so that a two-digit caption
-// still fits a tab of 20 pixels (styles leave some 12 pixels either side).
-class NarrowTabStyle : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_TabBarTabHSpace) return kCaptionMargin * 2;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-
-private:
-    static constexpr int kCaptionMargin = 2;  // pixels, each side
-};
+constexpr int kCaptionMargin = 2;  // pixels, each side of a tab's caption
 
 }  // namespace
 
@@ -25,13 +15,23 @@ FixedWidthTabBar::FixedWidthTabBar(int tabWidth, QWidget* parent) : QTabBar(pare
     setExpanding(false);
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
-    auto* style = new NarrowTabStyle;
-    style->setParent(this);
-    setStyle(style);
+    // The room beside a caption cut down, so that a two-digit caption still fits a tab of 20
+    // pixels (styles leave some 12 pixels either side).
+    QStyle* narrow = ui::newApplicationStyle({{QStyle::PM_TabBarTabHSpace, 2 * kCaptionMargin}});
+    narrow->setParent(this);
+    setStyle(narrow);
 }
 
 QSize FixedWidthTabBar::tabSizeHint(int index) const {
-    return {m_tabWidth, QTabBar::tabSizeHint(index).height()};
+    // Every tab is as high as the first: one caption line, no icon. Worked out once, not for
+    // each of fifty tabs on every change of the strip, and again after a change of font or style.
+    if (m_tabHeight < 0) m_tabHeight = QTabBar::tabSizeHint(index).height();
+    return {m_tabWidth, m_tabHeight};
+}
+
+void FixedWidthTabBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_tabHeight = -1;
+    QTabBar::changeEvent(event);
 }
 
 QSize FixedWidthTabBar::minimumTabSizeHint(int index) const { return tabSizeHint(index); }

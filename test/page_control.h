@@ -21,9 +21,11 @@ public:
 protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    int m_tabWidth;  // pixels
+    int m_tabWidth;               // pixels
+    mutable int m_tabHeight = -1;  // pixels; -1 until worked out
 };
 
 class PageControl : public QTabWidget {

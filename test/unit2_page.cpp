@@ -40,12 +40,10 @@ QRect buttonRect(int n, int a) {
 
 QString promptText() { return QStringLiteral("Подумай  и выбери правильный ответ !"); }
 
-ui::DataMemo* memo(QWidget* page, int number, const QRect& rect, ui::DataSource* source, const QString& field) {
-    auto* m = new ui::DataMemo(page);
+ui::DataTextBlock* memo(QWidget* page, int number, const QRect& rect, ui::DataSource* source, const QString& field) {
+    auto* m = new ui::DataTextBlock(page);
     m->setObjectName(QStringLiteral("DBMemo%1").arg(number));
     m->setGeometry(rect);
-    m->setFrameShape(QFrame::NoFrame);
-    m->document()->setDocumentMargin(1);
     m->setDataSource(source);
     m->setDataField(field);
     return m;
@@ -57,11 +55,7 @@ QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
     QuestionPage page;
     page.tabSheet = new QWidget;
     page.tabSheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
-    // The memos take their ground from the page, so that they look like plain text on it.
     useButtonFace(page.tabSheet);
-    QPalette ground = page.tabSheet->palette();
-    ground.setColor(QPalette::Base, ground.color(QPalette::Button));
-    page.tabSheet->setPalette(ground);
     // Added before it has children: moving a page full of controls into the page control costs
     // more than building them there.
     pages->addTab(page.tabSheet, QString::number(n));

@@ -6,12 +6,13 @@
 //   DBEdit 3n-2..3n     hidden weights (B1..B3)      SpeedButton 3n-2..3n   answer buttons 1..3
 //   Label2 on page 1, Label n+2 on the others: the prompt
 //
-// All bound controls work through DataSource n of the data module.
+// All bound controls work through DataSource n of the data module. The memos only ever show a
+// question that cannot be changed, so they are bound text blocks: plain text on the page.
 #pragma once
 
 #include "ui/data_edit.h"
-#include "ui/data_memo.h"
 #include "ui/data_source.h"
+#include "ui/data_text_block.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -33,8 +34,8 @@ constexpr int promptLabelNumber(int n) { return n == 1 ? 2 : n + 2; }
 
 struct QuestionPage {
     QWidget* tabSheet = nullptr;
-    ui::DataMemo* question = nullptr;
-    std::array<ui::DataMemo*, kAnswersPerQuestion> answers{};
+    ui::DataTextBlock* question = nullptr;
+    std::array<ui::DataTextBlock*, kAnswersPerQuestion> answers{};
     std::array<ui::DataEdit*, kAnswersPerQuestion> weights{};
     std::array<QToolButton*, kAnswersPerQuestion> buttons{};
     QLabel* prompt = nullptr;

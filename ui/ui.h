@@ -3,10 +3,12 @@
 
 #include "ui/application.h"
 #include "ui/application_title.h"
+#include "ui/classic_style.h"
 #include "ui/data_edit.h"
 #include "ui/data_label.h"
 #include "ui/data_memo.h"
 #include "ui/data_module.h"
+#include "ui/data_text_block.h"
 #include "ui/data_source.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"

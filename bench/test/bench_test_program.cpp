@@ -15,6 +15,7 @@
 #include "test/unit2.h"
 #include "test/unit4.h"
 #include "tests/support/temp_database.h"
+#include "ui/classic_style.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -106,6 +107,7 @@ BENCHMARK(BM_StartUp_BareWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    zachet::ui::chooseClassicStyle();
     QApplication app(argc, argv);
     database().addQuestions(db::kQuestionCount);
     // The children inherit the alias db of the benchmark's database.

@@ -3,6 +3,7 @@
 // emptying the results journal while another program (db_peer, or the test program waiting at
 // its registration window) holds it open.
 #include "examiner_session.h"
+#include "ui/classic_style.h"
 #include "other_program.h"
 
 #include <QTest>
@@ -21,6 +22,11 @@ const QString kEmptied = QStringLiteral("Все записи удалены!");
 
 class ExaminerProgramsTest : public QObject {
     Q_OBJECT
+public:
+    // The style the programs choose before their QApplication is made.
+    static void initMain() { zachet::ui::chooseClassicStyle(); }
+
+private:
     std::unique_ptr<ExaminerSession> s;
 
     void addResults(int count) {

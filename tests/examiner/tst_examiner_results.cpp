@@ -3,6 +3,7 @@
 // ведомости" (N6) reads the journal afresh and previews the sheet sorted by surname, returning
 // when the preview closes.
 #include "database/database.h"
+#include "ui/classic_style.h"
 #include "examiner/unit5.h"
 #include "examiner_session.h"
 #include "report/preview_window.h"
@@ -42,6 +43,11 @@ zachet::db::Table* journalView(const QString& name) {
 
 class ExaminerResultsTest : public QObject {
     Q_OBJECT
+public:
+    // The style the programs choose before their QApplication is made.
+    static void initMain() { zachet::ui::chooseClassicStyle(); }
+
+private:
     std::unique_ptr<ExaminerSession> s;
 
     void addResult(const QString& fam, const QString& summ = QStringLiteral("37"),

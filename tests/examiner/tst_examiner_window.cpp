@@ -2,6 +2,7 @@
 // fonts, the menu, the tab order and the focus at start, and what it shows of the first
 // question.
 #include "examiner_session.h"
+#include "ui/classic_style.h"
 #include "ui/data_edit.h"
 
 #include <QGroupBox>
@@ -23,6 +24,11 @@ const QColor kPurple(128, 0, 128);
 
 class ExaminerWindowTest : public QObject {
     Q_OBJECT
+public:
+    // The style the programs choose before their QApplication is made.
+    static void initMain() { zachet::ui::chooseClassicStyle(); }
+
+private:
     std::unique_ptr<ExaminerSession> s;
 
 private slots:

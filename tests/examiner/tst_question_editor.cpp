@@ -3,6 +3,7 @@
 // the weight and number boxes, closing with a change pending, and the empty and the read-only
 // question bank.
 #include "database/database.h"
+#include "ui/classic_style.h"
 #include "examiner_session.h"
 #include "tests/support/error_of.h"
 #include "ui/application_title.h"
@@ -51,6 +52,11 @@ const QString kNoError = QStringLiteral("<no error>");
 
 class QuestionEditorTest : public QObject {
     Q_OBJECT
+public:
+    // The style the programs choose before their QApplication is made.
+    static void initMain() { zachet::ui::chooseClassicStyle(); }
+
+private:
     std::unique_ptr<ExaminerSession> s;
 
     void moveToEnd(const QString& control) { s->key(control, Qt::Key_End, Qt::ControlModifier); }

@@ -15,6 +15,7 @@
 #include "test/unit2.h"
 #include "test/unit4.h"
 #include "test/unit5.h"
+#include "ui/classic_style.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -55,6 +56,7 @@ void play(const Plan& plan) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zachet::ui::chooseClassicStyle();
     QApplication qt(argc, argv);
     Plan plan;
     const QStringList args = qt.arguments().mid(1);

@@ -11,7 +11,7 @@ namespace zachet::testing {
 Binding bindingOf(const QWidget* control) {
     if (const auto* label = qobject_cast<const ui::DataLabel*>(control)) return {label->dataField(), label->dataSource()};
     if (const auto* edit = qobject_cast<const ui::DataEdit*>(control)) return {edit->dataField(), edit->dataSource()};
-    if (const auto* memo = qobject_cast<const ui::DataMemo*>(control)) return {memo->dataField(), memo->dataSource()};
+    if (const auto* block = qobject_cast<const ui::DataTextBlock*>(control)) return {block->dataField(), block->dataSource()};
     return {};
 }
 

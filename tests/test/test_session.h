@@ -31,7 +31,7 @@ struct Candidate {
     QString grupp = QStringLiteral("101");
 };
 
-// What a data-aware label or edit is bound to; an empty field and no source for other widgets.
+// What a data-aware label, edit or text block is bound to; an empty field and no source for other widgets.
 struct Binding {
     QString field;
     const ui::DataSource* source = nullptr;

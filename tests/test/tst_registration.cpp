@@ -2,6 +2,7 @@
 // that "Да" appends (and a second one), "Нет", a journal that cannot be opened, and the real
 // executable without the alias db.
 #include "program_process.h"
+#include "ui/classic_style.h"
 #include "test_session.h"
 
 #include "database/storage/directory_storage.h"
@@ -53,6 +54,10 @@ void createJournal(db::DirectoryStorage& storage, const std::function<void(QList
 
 class RegistrationTest : public QObject {
     Q_OBJECT
+public:
+    // The style the programs choose before their QApplication is made.
+    static void initMain() { zachet::ui::chooseClassicStyle(); }
+
 private slots:
     void startShowsOnlyTheFreshRegistrationWindow() {
         TestSession s;
@@ -216,7 +221,7 @@ private slots:
         QCOMPARE(s.form2().DBText5->text(), QStringLiteral("29.02.2024"));
         QCOMPARE(s.form2().DBEdit151->text(), QStringLiteral("0"));
         QVERIFY(s.dm1().Q(1)->isActive());
-        QCOMPARE(s.form2().page(1).question->toPlainText(), QStringLiteral("Вопрос 1"));
+        QCOMPARE(s.form2().page(1).question->text(), QStringLiteral("Вопрос 1"));
         QCOMPARE(s.currentPage(), 1);
         // Nothing was checked or reset on the registration window.
         QVERIFY(s.form4().BitBtn1->isEnabled());

@@ -1,6 +1,7 @@
 // The result window: its layout, "Результат" (the score stored and looked up), "Завершить"
 // (the grade stored, the program ended), the whole road of one candidate, and the refusals.
 #include "test_session.h"
+#include "ui/classic_style.h"
 
 #include <QTest>
 
@@ -42,6 +43,10 @@ const QString kItogRefused = QStringLiteral("Invalid value for field 'Itog'");
 
 class ResultWindowTest : public QObject {
     Q_OBJECT
+public:
+    // The style the programs choose before their QApplication is made.
+    static void initMain() { zachet::ui::chooseClassicStyle(); }
+
 private slots:
     void initTestCase() { m_locale = QLocale(); }
     void cleanup() { QLocale::setDefault(m_locale); }

@@ -2,6 +2,7 @@
 // (the weight stored, the tab hidden, the next question loaded, the result window after 50),
 // the running score, and every way an answer can fail.
 #include "test_session.h"
+#include "ui/classic_style.h"
 
 #include "test/check_mark.h"
 
@@ -51,6 +52,10 @@ T* only(QWidget* window, const QString& name) {
 
 class TestWindowTest : public QObject {
     Q_OBJECT
+public:
+    // The style the programs choose before their QApplication is made.
+    static void initMain() { zachet::ui::chooseClassicStyle(); }
+
 private slots:
     void windowAndHeaderLayout_data() {
         QTest::addColumn<QString>("name");
@@ -110,11 +115,10 @@ private slots:
             QCOMPARE(strip->tabRect(n - 1).top(), strip->tabRect(0).top());  // one row
             const QStringList memoFields{"Q", "Ans1", "Ans2", "Ans3"};
             for (int part = 0; part < 4; ++part) {
-                auto* memo = only<ui::DataMemo>(sheet, QStringLiteral("DBMemo%1").arg(4 * n - 3 + part));
+                auto* memo = only<ui::DataTextBlock>(sheet, QStringLiteral("DBMemo%1").arg(4 * n - 3 + part));
                 QVERIFY2(memo, qPrintable(at));
                 QCOMPARE(memo->geometry(), QRect(0, 8 + 48 * part, 449, 41));
                 QCOMPARE(testing::bindingOf(memo), (testing::Binding{memoFields[part], s.dm1().DataSource(n)}));
-                QCOMPARE(memo->frameShape(), QFrame::NoFrame);
             }
             const int weightTop[] = {40, 92, 140};
             for (int a = 1; a <= 3; ++a) {
@@ -140,6 +144,38 @@ private slots:
             QCOMPARE(prompt->palette().color(QPalette::WindowText), n <= 4 ? QColor(Qt::white) : QColor(192, 192, 192));
         }
         QVERIFY(!only<QLabel>(&f, QStringLiteral("Label3")));
+    }
+
+    // The memos are plain text on the page: no border and no ground of their own, so that the
+    // edges of a memo, and all of an empty one, are the page's button face; a question longer
+    // than a line goes on below.
+    void memosArePlainTextOnThePage() {
+        auto database = bank(50);
+        const QString longQuestion = QStringLiteral(
+            "Какой из этих металлов не ржавеет ни в пресной, ни в морской воде и не темнеет на воздухе даже через сто лет?");
+        database->exec(QStringLiteral("que.db"), QStringLiteral("UPDATE que SET Q = '%1' WHERE Nom = 1").arg(longQuestion));
+        TestSession s(std::move(database));
+        const testprogram::QuestionPage& page = s.form2().page(1);
+        const QColor face = page.tabSheet->palette().color(QPalette::Button);
+        const auto painted = [&page] { return page.tabSheet->grab(page.question->geometry()).toImage(); };
+
+        const QImage empty = painted();  // before registration: question 1 not loaded yet
+        for (int y = 0; y < empty.height(); ++y)
+            for (int x = 0; x < empty.width(); ++x) QCOMPARE(empty.pixelColor(x, y), face);
+
+        s.registerCandidate();
+        const QImage question = painted();
+        int inkTop = -1, inkBottom = -1;
+        for (int y = 0; y < question.height(); ++y)
+            for (int x = 0; x < question.width(); ++x) {
+                const bool edge = x == 0 || y == 0 || x == question.width() - 1 || y == question.height() - 1;
+                if (edge) QCOMPARE(question.pixelColor(x, y), face);
+                if (question.pixelColor(x, y) == face) continue;
+                if (inkTop < 0) inkTop = y;
+                inkBottom = y;
+            }
+        QVERIFY(inkTop >= 0);
+        QVERIFY(inkBottom - inkTop >= page.question->fontMetrics().height());  // a second line
     }
 
     void twoDigitCaptionsFitTheirNarrowTabs() {
@@ -218,10 +254,10 @@ private slots:
         QCOMPARE(f.PageControl1->strip()->currentIndex(), 1);
         QVERIFY(!s.dm1().Q(1)->isActive());
         QVERIFY(s.dm1().Q(2)->isActive());
-        QCOMPARE(f.page(2).question->toPlainText(), QStringLiteral("Вопрос 2"));
-        QCOMPARE(f.page(2).answers[2]->toPlainText(), QStringLiteral("Ответ 2.3"));
+        QCOMPARE(f.page(2).question->text(), QStringLiteral("Вопрос 2"));
+        QCOMPARE(f.page(2).answers[2]->text(), QStringLiteral("Ответ 2.3"));
         QCOMPARE(f.DBEdit(5)->text(), QStringLiteral("2"));
-        QVERIFY(f.page(1).question->toPlainText().isEmpty());  // its query is closed
+        QVERIFY(f.page(1).question->text().isEmpty());  // its query is closed
 
         s.answerAll(2, 49, 1);
         QCOMPARE(s.shownTabs(), QList<int>{50});
@@ -300,7 +336,7 @@ private slots:
         QTabBar* strip = s.form2().PageControl1->strip();
         QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(9).center());
         QCOMPARE(s.currentPage(), 10);
-        QVERIFY(s.form2().page(10).question->toPlainText().isEmpty());
+        QVERIFY(s.form2().page(10).question->text().isEmpty());
         QVERIFY(s.form2().DBEdit(28)->text().isEmpty());
         s.answer(10, 1);
         QCOMPARE(s.boxes().texts(), QStringList{invalidValue(10)});
@@ -335,7 +371,7 @@ private slots:
         s.answerAll(1, 3, 2);
         QCOMPARE(s.currentPage(), 4);
         QVERIFY(s.dm1().Q(4)->isActive());
-        QVERIFY(s.form2().page(4).question->toPlainText().isEmpty());
+        QVERIFY(s.form2().page(4).question->text().isEmpty());
         for (int a = 1; a <= 3; ++a) s.answer(4, a);
         QCOMPARE(s.boxes().texts(), QStringList(3, invalidValue(4)));
         QCOMPARE(s.currentPage(), 4);

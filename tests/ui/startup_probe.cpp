@@ -3,13 +3,16 @@
 //   engine       the data module's table opens on an alias that is not defined (fatal)
 //   exception    the data module's constructor throws a std::exception (fatal)
 //   handler      the main window's creation handler fails (shown; start-up goes on)
-// Every window says on stderr when it is shown. Without a fatal error the main window closes
-// itself once the event loop runs.
+// Every window says on stderr when it is shown, and the program which style it runs in. Without
+// a fatal error the main window closes itself once the event loop runs. The program chooses
+// the classic style as the real programs do.
 #include "database/table.h"
 #include "ui/application.h"
+#include "ui/classic_style.h"
 #include "ui/data_module.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QTimer>
 #include <cstdio>
 #include <stdexcept>
@@ -50,7 +53,9 @@ TDM1* DM1 = nullptr;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    zachet::ui::chooseClassicStyle();
     QApplication qt(argc, argv);
+    std::fprintf(stderr, "style %s\n", QApplication::style()->metaObject()->className());
     g_mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     zachet::ui::Application app;
     app.createForm(Form1);

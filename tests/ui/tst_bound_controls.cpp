@@ -10,6 +10,7 @@
 #include "ui/data_label.h"
 #include "ui/data_memo.h"
 #include "ui/data_source.h"
+#include "ui/data_text_block.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,6 +113,22 @@ class BoundControlsTest : public QObject {
         return nullptr;
     }
 
+    // How many pixel rows lie between the first and the last row with text in them, in the
+    // widget as painted on its ground; 0 when nothing is drawn.
+    static int inkHeight(QWidget* w) {
+        const QImage image = w->grab().toImage();
+        const QRgb ground = image.pixel(0, 0);
+        int first = -1, last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != ground) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    }
+
 private slots:
     void init() {
         ui::setApplicationTitle(QStringLiteral("Examiner"));
@@ -132,6 +149,7 @@ private slots:
         bind<ui::DataEdit>(QStringLiteral("DBEdit3"), QStringLiteral("Nom"))->move(0, 190);
         bind<ui::DataEdit>(QStringLiteral("DBEdit4"), QStringLiteral("Score"))->move(0, 220);
         bind<ui::DataLabel>(QStringLiteral("DBText1"), QStringLiteral("Name"))->move(200, 30);
+        bind<ui::DataTextBlock>(QStringLiteral("DBMemo2"), QStringLiteral("Q"))->setGeometry(250, 200, 140, 41);
         view->open();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -150,24 +168,27 @@ private slots:
     void showsTheCurrentRowAndFollowsEveryMove() {
         auto* label = control<ui::DataLabel>(QStringLiteral("DBText1"));
         edit(QStringLiteral("DBEdit1"))->hide();  // a hidden control keeps its text in step too
+        auto* block = control<ui::DataTextBlock>(QStringLiteral("DBMemo2"));
+        block->hide();
         const auto shown = [&] {
             return QStringList{edit(QStringLiteral("DBEdit1"))->text(), memo()->toPlainText(),
                                edit(QStringLiteral("DBEdit2"))->text(), edit(QStringLiteral("DBEdit3"))->text(),
-                               edit(QStringLiteral("DBEdit4"))->text(), label->text()};
+                               edit(QStringLiteral("DBEdit4"))->text(), label->text(), block->text()};
         };
-        QCOMPARE(shown(), (QStringList{"abc", "abc", "5", "1", "", "abc"}));
+        QCOMPARE(shown(), (QStringList{"abc", "abc", "5", "1", "", "abc", "abc"}));
         view->next();
-        QCOMPARE(shown(), (QStringList{"second", "second question", "", "2", db::generalNumberText(4.5), "second"}));
+        QCOMPARE(shown(), (QStringList{"second", "second question", "", "2", db::generalNumberText(4.5), "second",
+                                       "second question"}));
         view->prior();
         QCOMPARE(shown().first(), QStringLiteral("abc"));
         view->last();
         QCOMPARE(shown().first(), QStringLiteral("second"));
         view->insert();
-        QCOMPARE(shown(), (QStringList{"", "", "", "", "", ""}));
+        QCOMPARE(shown(), (QStringList{"", "", "", "", "", "", ""}));
         view->cancel();
         QCOMPARE(shown().first(), QStringLiteral("second"));
         view->close();
-        QCOMPARE(shown(), (QStringList{"", "", "", "", "", ""}));
+        QCOMPARE(shown(), (QStringList{"", "", "", "", "", "", ""}));
         view->open();
         QCOMPARE(shown().first(), QStringLiteral("abc"));
     }
@@ -177,8 +198,36 @@ private slots:
         name->hide();
         view->edit();
         view->fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("set by the program"));
+        view->fieldByName(QStringLiteral("Q")).setAsString(QStringLiteral("set too"));
         QCOMPARE(name->text(), QStringLiteral("set by the program"));
         QCOMPARE(control<ui::DataLabel>(QStringLiteral("DBText1"))->text(), QStringLiteral("set by the program"));
+        QCOMPARE(control<ui::DataTextBlock>(QStringLiteral("DBMemo2"))->text(), QStringLiteral("set too"));
+    }
+
+    // The text block is plain text on its parent's ground: it wraps a text that does not fit
+    // its width onto further lines, between words or, for a word too long for a line, inside
+    // it; it takes no focus and no keys, so nothing in it can change the record.
+    void textBlockWrapsAndNeverEdits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("fits one line") << "Ag" << false;
+        QTest::newRow("words") << "Какой химический символ у золота?" << true;
+        QTest::newRow("one long word") << "Водородосодержащиесоединения" << true;
+    }
+    void textBlockWrapsAndNeverEdits() {
+        QFETCH(QString, text);
+        QFETCH(bool, wraps);
+        auto* block = control<ui::DataTextBlock>(QStringLiteral("DBMemo2"));
+        block->resize(120, 41);
+        view->edit();
+        view->fieldByName(QStringLiteral("Q")).setAsString(text);
+        const int ink = inkHeight(block);
+        QVERIFY(ink > 0);
+        QCOMPARE(ink > block->fontMetrics().height(), wraps);
+        QCOMPARE(block->focusPolicy(), Qt::NoFocus);
+        QTest::keyClicks(block, QStringLiteral("x"));
+        QCOMPARE(fieldText(QStringLiteral("Q")), text);
+        QCOMPARE(block->text(), text);
     }
 
     void keystrokes_data() {

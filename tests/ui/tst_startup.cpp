@@ -1,5 +1,6 @@
 // Start-up of a real program: an error escaping start-up ends it with exit code 1 and shows
-// no window; an error in a creation handler is shown and the program goes on.
+// no window; an error in a creation handler is shown and the program goes on; the windows are
+// in the classic style unless the user names another.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,15 +13,17 @@ class StartupTest : public QObject {
         int exitCode;
         QString err;
     };
-    Run runProbe(const QString& mode) {
+    Run runProbe(const QString& mode, const QStringList& options = {}, const QString& styleOverride = {}) {
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_STYLE_OVERRIDE"));
+        if (!styleOverride.isEmpty()) env.insert(QStringLiteral("QT_STYLE_OVERRIDE"), styleOverride);
         env.insert(QStringLiteral("ZACHET_MESSAGE_BOXES"), QStringLiteral("print"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // An engine configuration without the alias db.
         env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"), dir.filePath(QStringLiteral("engine.ini")));
         probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral(ZACHET_STARTUP_PROBE), {mode});
+        probe.start(QStringLiteral(ZACHET_STARTUP_PROBE), QStringList{mode} + options);
         if (!probe.waitForFinished(30000)) {
             probe.kill();
             probe.waitForFinished();
@@ -59,6 +62,23 @@ private slots:
         // The caption is the title made from the executable's name.
         QVERIFY2(run.err.contains(QLatin1String("[Ui_startup_probe] creation handler failed.")), qPrintable(run.err));
         QVERIFY2(run.err.contains(QLatin1String("shown Form1")), qPrintable(run.err));
+    }
+
+    void classicStyleUnlessTheUserNamesAnother_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("styleOverride");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("nothing named") << QStringList() << QString() << "zachet::ui::ClassicStyle";
+        QTest::newRow("-style fusion") << QStringList{"-style", "fusion"} << QString() << "QFusionStyle";
+        QTest::newRow("QT_STYLE_OVERRIDE=fusion") << QStringList() << "fusion" << "QFusionStyle";
+    }
+    void classicStyleUnlessTheUserNamesAnother() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, styleOverride);
+        QFETCH(QString, style);
+        const Run run = runProbe(QString(), options, styleOverride);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains(QStringLiteral("style %1\n").arg(style)), qPrintable(run.err));
     }
 
     void normalStartShowsTheMainWindow() {

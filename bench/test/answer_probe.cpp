@@ -1,0 +1,47 @@
+// One candidate's answers in a process of their own, for instruction counts of the answer
+// path: the test program over a temporary database with fifty questions, a registered
+// candidate, and answers 1..49 each given as the benchmark gives them (the click, then the
+// events that follow it, the next page painted). Every answer runs inside answerOnce(), so
+// that callgrind can count just those:
+//
+//   valgrind --tool=callgrind --toggle-collect='*answerOnce*' build/bench/test/answer_probe
+//
+// The total then divided by 49 is one answer's cost.
+#include "database/database.h"
+#include "test/program.h"
+#include "test/unit2.h"
+#include "test/unit4.h"
+#include "tests/support/temp_database.h"
+#include "ui/classic_style.h"
+
+#include <QApplication>
+
+using namespace zachet;
+using namespace zachet::testprogram;
+
+namespace {
+
+[[gnu::noinline]] void answerOnce(int n) {
+    Form2->SpeedButton(3 * (n - 1) + 1)->click();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    zachet::ui::chooseClassicStyle();
+    QApplication qt(argc, argv);
+    QApplication::setDoubleClickInterval(0);
+    testing::TempDatabase database;
+    database.addQuestions(db::kQuestionCount);
+    ui::Application app;
+    createProgram(app);
+    Form4->show();
+    Form4->Edit1->setText(QStringLiteral("Замеров"));
+    Form4->Edit4Enter();
+    Form4->BitBtn1->click();
+    QCoreApplication::processEvents();
+    for (int n = 1; n < db::kQuestionCount; ++n) answerOnce(n);
+    return 0;
+}

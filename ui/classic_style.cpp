@@ -1,0 +1,77 @@
+#include "ui/classic_style.h"
+
+#include "ui/text_line_cache.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace zachet::ui {
+namespace {
+
+// One cache for every window: the same captions appear on many pages.
+TextLineCache& lines() {
+    static TextLineCache cache;
+    return cache;
+}
+
+// The raised edge of the Windows style's frames: light and shadow outside, button face and
+// dark inside, each a one-pixel line along two sides, the top-left lines stopping a pixel short
+// of the far corners. The same pixels as that style's stroked lines, in eight fills.
+void fillRaisedEdge(QPainter& painter, const QRect& r, const QPalette& palette) {
+    const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    const auto strips = [&](int inset, const QColor& topLeft, const QColor& bottomRight) {
+        const int left = x + inset, top = y + inset, right = x + w - 1 - inset, bottom = y + h - 1 - inset;
+        painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, top)), topLeft);
+        painter.fillRect(QRect(QPoint(left, top), QPoint(left, bottom - 1)), topLeft);
+        painter.fillRect(QRect(QPoint(left, bottom), QPoint(right, bottom)), bottomRight);
+        painter.fillRect(QRect(QPoint(right, top), QPoint(right, bottom)), bottomRight);
+    };
+    strips(0, palette.light().color(), palette.shadow().color());
+    if (w > 4 && h > 4) strips(1, palette.button().color(), palette.dark().color());
+}
+
+}  // namespace
+
+AdjustedStyle::AdjustedStyle(QStyle* base, PixelMetrics metrics) : QProxyStyle(base), m_metrics(std::move(metrics)) {}
+
+int AdjustedStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    for (const auto& [which, value] : m_metrics)
+        if (which == metric) return value;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+ClassicStyle::ClassicStyle(PixelMetrics metrics)
+    : AdjustedStyle(QStyleFactory::create(QStringLiteral("Windows")), std::move(metrics)) {}
+
+void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                                bool enabled, const QString& text, QPalette::ColorRole textRole) const {
+    // Disabled text is etched, in two passes: left to the base style.
+    if (enabled && !text.isEmpty()) {
+        const QPen pen = painter->pen();
+        if (textRole != QPalette::NoRole) painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
+        const bool drawn = lines().draw(*painter, rect, flags, text);
+        painter->setPen(pen);
+        if (drawn) return;
+    }
+    AdjustedStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+}
+
+void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+    if (element == PE_FrameTabWidget) {
+        fillRaisedEdge(*painter, option->rect, option->palette);
+        return;
+    }
+    AdjustedStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void chooseClassicStyle() { QApplication::setStyle(new ClassicStyle); }
+
+QStyle* newApplicationStyle(PixelMetrics metrics) {
+    if (qobject_cast<ClassicStyle*>(QApplication::style())) return new ClassicStyle(std::move(metrics));
+    return new AdjustedStyle(QStyleFactory::create(QApplication::style()->name()), std::move(metrics));
+}
+
+}  // namespace zachet::ui
