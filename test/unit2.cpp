@@ -113,7 +113,7 @@ void TForm2::buildPages() {
 
 QToolButton* TForm2::SpeedButton(int k) const { return page(pageOfButton(k)).buttons.at(size_t(answerOfButton(k) - 1)); }
 
-ui::DataEdit* TForm2::DBEdit(int k) const { return page(pageOfButton(k)).weights.at(size_t(answerOfButton(k) - 1)); }
+ui::DataTextBlock* TForm2::DBEdit(int k) const { return page(pageOfButton(k)).weights.at(size_t(answerOfButton(k) - 1)); }
 
 void TForm2::FormCreate() {
     DM1->Table1->last();

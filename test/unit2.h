@@ -55,7 +55,7 @@ public:
     QWidget* TabSheet(int n) const { return page(n).tabSheet; }
     // Answer button and hidden weight edit number k (1..150).
     QToolButton* SpeedButton(int k) const;
-    ui::DataEdit* DBEdit(int k) const;
+    ui::DataTextBlock* DBEdit(int k) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -67,7 +67,7 @@ QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
     }
     for (int a = 1; a <= kAnswersPerQuestion; ++a) {
         const int k = answerControlNumber(n, a);
-        auto* weight = new ui::DataEdit(page.tabSheet);
+        auto* weight = new ui::DataTextBlock(page.tabSheet);
         weight->setObjectName(QStringLiteral("DBEdit%1").arg(k));
         weight->setGeometry(kWeightEdit[a - 1]);
         weight->setDataSource(source);

@@ -7,10 +7,11 @@
 //   Label2 on page 1, Label n+2 on the others: the prompt
 //
 // All bound controls work through DataSource n of the data module. The memos only ever show a
-// question that cannot be changed, so they are bound text blocks: plain text on the page.
+// question that cannot be changed, so they are bound text blocks: plain text on the page. The
+// weight edits are never shown and only read, so they are hidden text blocks too: each holds
+// its field's text as an edit would, without a line editor behind it.
 #pragma once
 
-#include "ui/data_edit.h"
 #include "ui/data_source.h"
 #include "ui/data_text_block.h"
 
@@ -36,7 +37,7 @@ struct QuestionPage {
     QWidget* tabSheet = nullptr;
     ui::DataTextBlock* question = nullptr;
     std::array<ui::DataTextBlock*, kAnswersPerQuestion> answers{};
-    std::array<ui::DataEdit*, kAnswersPerQuestion> weights{};
+    std::array<ui::DataTextBlock*, kAnswersPerQuestion> weights{};
     std::array<QToolButton*, kAnswersPerQuestion> buttons{};
     QLabel* prompt = nullptr;
 };

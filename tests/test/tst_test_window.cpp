@@ -123,7 +123,7 @@ private slots:
             const int weightTop[] = {40, 92, 140};
             for (int a = 1; a <= 3; ++a) {
                 const int k = 3 * (n - 1) + a;
-                auto* weight = only<ui::DataEdit>(sheet, QStringLiteral("DBEdit%1").arg(k));
+                auto* weight = only<ui::DataTextBlock>(sheet, QStringLiteral("DBEdit%1").arg(k));
                 QVERIFY2(weight && weight == f.DBEdit(k), qPrintable(at));
                 QCOMPARE(weight->geometry(), QRect(460, weightTop[a - 1], 17, 21));
                 QCOMPARE(testing::bindingOf(weight), (testing::Binding{QStringLiteral("B%1").arg(a), s.dm1().DataSource(n)}));
