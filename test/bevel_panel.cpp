@@ -1,16 +1,13 @@
 #include "test/bevel_panel.h"
 
+#include "test/window_frame.h"
+
 #include <QPainter>
 #include <qdrawutil.h>
 
 namespace zachet::testprogram {
 
-BevelPanel::BevelPanel(const QColor& ground, QWidget* parent) : QWidget(parent) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ground);
-    setPalette(palette);
-    setAutoFillBackground(true);
-}
+BevelPanel::BevelPanel(const QColor& ground, QWidget* parent) : QWidget(parent) { fillWith(this, ground); }
 
 void BevelPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

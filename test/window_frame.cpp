@@ -15,11 +15,18 @@ void centreOnScreen(QWidget* window) {
     window->move(frame.topLeft());
 }
 
-void useButtonFace(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    widget->setPalette(palette);
+void fillWith(QWidget* widget, const QColor& ground) {
+    // A palette of a widget's own makes each of its children work its palette out anew, which
+    // for the test window's six hundred controls is a good part of start-up: set one only where
+    // the colour differs from the window colour the widget has already.
+    if (widget->palette().color(QPalette::Window) != ground) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, ground);
+        widget->setPalette(palette);
+    }
     widget->setAutoFillBackground(true);
 }
+
+void useButtonFace(QWidget* widget) { fillWith(widget, widget->palette().color(QPalette::Button)); }
 
 }  // namespace zachet::testprogram

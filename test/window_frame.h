@@ -4,6 +4,7 @@
 
 #include <QSize>
 
+class QColor;
 class QWidget;
 
 namespace zachet::testprogram {
@@ -25,6 +26,8 @@ constexpr QSize clientSizeOf(QSize outer, int captionHeight) {
 // before it is shown).
 void centreOnScreen(QWidget* window);
 
+// Fills `widget`'s background with `ground`.
+void fillWith(QWidget* widget, const QColor& ground);
 // Fills `widget`'s background with the button-face colour of its palette.
 void useButtonFace(QWidget* widget);
 
