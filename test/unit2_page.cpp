@@ -1,7 +1,6 @@
 #include "test/unit2_page.h"
 
 #include "test/check_mark.h"
-#include "test/window_frame.h"
 #include "ui/fonts.h"
 
 #include <QPalette>
@@ -55,7 +54,9 @@ QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
     QuestionPage page;
     page.tabSheet = new QWidget;
     page.tabSheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
-    useButtonFace(page.tabSheet);
+    // No ground of its own: the question panel's button face shows through. A page that filled
+    // its ground would be opaque, and Qt paints an opaque widget on its own and then again with
+    // the controls on it that changed in the same pass, as all of them do on every answer.
     // Added before it has children: moving a page full of controls into the page control costs
     // more than building them there.
     pages->addTab(page.tabSheet, QString::number(n));

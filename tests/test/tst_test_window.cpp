@@ -154,17 +154,16 @@ private slots:
         const QString longQuestion = QStringLiteral(
             "Какой из этих металлов не ржавеет ни в пресной, ни в морской воде и не темнеет на воздухе даже через сто лет?");
         database->exec(QStringLiteral("que.db"), QStringLiteral("UPDATE que SET Q = '%1' WHERE Nom = 1").arg(longQuestion));
+        database->exec(QStringLiteral("que.db"), QStringLiteral("UPDATE que SET Q = '' WHERE Nom = 2"));
         TestSession s(std::move(database));
-        const testprogram::QuestionPage& page = s.form2().page(1);
-        const QColor face = page.tabSheet->palette().color(QPalette::Button);
-        const auto painted = [&page] { return page.tabSheet->grab(page.question->geometry()).toImage(); };
-
-        const QImage empty = painted();  // before registration: question 1 not loaded yet
-        for (int y = 0; y < empty.height(); ++y)
-            for (int x = 0; x < empty.width(); ++x) QCOMPARE(empty.pixelColor(x, y), face);
+        QWidget* panel = s.form2().Panel2;
+        const QColor face = panel->palette().color(QPalette::Button);
+        const auto painted = [panel](QWidget* memo) {  // as on the screen: the panel and all in front of it
+            return panel->grab(QRect(memo->mapTo(panel, QPoint()), memo->size())).toImage();
+        };
 
         s.registerCandidate();
-        const QImage question = painted();
+        const QImage question = painted(s.form2().page(1).question);
         int inkTop = -1, inkBottom = -1;
         for (int y = 0; y < question.height(); ++y)
             for (int x = 0; x < question.width(); ++x) {
@@ -175,7 +174,12 @@ private slots:
                 inkBottom = y;
             }
         QVERIFY(inkTop >= 0);
-        QVERIFY(inkBottom - inkTop >= page.question->fontMetrics().height());  // a second line
+        QVERIFY(inkBottom - inkTop >= s.form2().page(1).question->fontMetrics().height());  // a second line
+
+        s.answer(1, 1);
+        const QImage empty = painted(s.form2().page(2).question);
+        for (int y = 0; y < empty.height(); ++y)
+            for (int x = 0; x < empty.width(); ++x) QCOMPARE(empty.pixelColor(x, y), face);
     }
 
     void twoDigitCaptionsFitTheirNarrowTabs() {
