@@ -67,6 +67,18 @@ void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     AdjustedStyle::drawPrimitive(element, option, painter, widget);
 }
 
+void ClassicStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+    if (element == CE_TabBarTab) {
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        const auto drawTab = [this, widget](QPainter& into, const QStyleOptionTab& at) {
+            AdjustedStyle::drawControl(CE_TabBarTab, &at, &into, widget);
+        };
+        if (tab && m_tabs.draw(*painter, *tab, drawTab)) return;
+    }
+    AdjustedStyle::drawControl(element, option, painter, widget);
+}
+
 void chooseClassicStyle() { QApplication::setStyle(new ClassicStyle); }
 
 QStyle* newApplicationStyle(PixelMetrics metrics) {

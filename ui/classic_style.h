@@ -1,11 +1,13 @@
 // The look both programs' windows were drawn for: classic Windows controls (group-box captions
 // on the frame line, sunken 3D edits, raised buttons, flat tab pages on the button face).
 //
-// ClassicStyle is Qt's built-in "Windows" style, which draws them so, with two savings that
-// change no pixel: a single line of text (a caption, a label) is laid out once and drawn again
-// from there (text_line_cache.h), and the raised frame of a page control is filled in strips
-// instead of stroked as lines.
+// ClassicStyle is Qt's built-in "Windows" style, which draws them so, with savings that change
+// no pixel: a single line of text (a caption, a label) is laid out once and drawn again from
+// there (text_line_cache.h), a tab is drawn once and copied afterwards (tab_image_cache.h), and
+// the raised frame of a page control is filled in strips instead of stroked as lines.
 #pragma once
+
+#include "ui/tab_image_cache.h"
 
 #include <QProxyStyle>
 #include <utility>
@@ -38,6 +40,12 @@ public:
                       const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+
+private:
+    // Per instance: a style with metrics of its own draws its tabs differently.
+    mutable TabImageCache m_tabs;
 };
 
 // Makes ClassicStyle the application style. Call it before the QApplication is made: Qt then

@@ -1,6 +1,7 @@
 // The classic style draws every pixel as Qt's "Windows" style does, its savings included: a
 // window of the controls the programs use, rendered in both, is the same image, painted once
-// and painted again (the second time from the laid-out captions).
+// and painted again (the second time from the laid-out captions and the kept tab images), and
+// so is a strip of narrow tabs with one metric of its own.
 #include "ui/classic_style.h"
 #include "ui/fonts.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
@@ -18,8 +20,9 @@ using zachet::ui::ClassicStyle;
 
 namespace {
 
-// A window of the programs' kinds of controls, every one in `style`.
-std::unique_ptr<QWidget> sampleWindow(QStyle* style) {
+// A window of the programs' kinds of controls, every one in `style` but a strip of narrow tabs
+// at the bottom in `narrow`.
+std::unique_ptr<QWidget> sampleWindow(QStyle* style, QStyle* narrow) {
     auto window = std::make_unique<QWidget>();
     window->resize(400, 300);
     window->setFont(zachet::ui::screenFont(QStringLiteral("MS Sans Serif"), 11));
@@ -27,6 +30,15 @@ std::unique_ptr<QWidget> sampleWindow(QStyle* style) {
     pages->setGeometry(4, 4, 250, 150);
     pages->setTabPosition(QTabWidget::South);
     for (int n = 1; n <= 20; ++n) pages->addTab(new QWidget, QString::number(n));
+    pages->setTabEnabled(3, false);
+    pages->setCurrentIndex(2);
+    auto* strip = new QTabBar(window.get());
+    strip->setShape(QTabBar::RoundedSouth);
+    strip->setUsesScrollButtons(true);
+    strip->setElideMode(Qt::ElideNone);
+    strip->setGeometry(4, 250, 392, 24);
+    for (int n = 1; n <= 30; ++n) strip->addTab(QString::number(n));
+    strip->setCurrentIndex(5);
     auto* box = new QGroupBox(QStringLiteral("Вопрос"), window.get());
     box->setGeometry(260, 4, 130, 80);
     auto* edit = new QLineEdit(QStringLiteral("5"), box);
@@ -49,7 +61,7 @@ std::unique_ptr<QWidget> sampleWindow(QStyle* style) {
     tool->setGeometry(170, 210, 81, 22);
     const auto all = window->findChildren<QWidget*>();
     window->setStyle(style);
-    for (QWidget* w : all) w->setStyle(style);
+    for (QWidget* w : all) w->setStyle(w == strip ? narrow : style);
     return window;
 }
 
@@ -59,12 +71,24 @@ class ClassicStyleTest : public QObject {
     Q_OBJECT
 private slots:
     void drawsAsTheWindowsStyle() {
+        const zachet::ui::PixelMetrics narrowTabs{{QStyle::PM_TabBarTabHSpace, 4}};
         std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+        zachet::ui::AdjustedStyle windowsNarrow(QStyleFactory::create(QStringLiteral("Windows")), narrowTabs);
         ClassicStyle classic;
-        const QImage expected = sampleWindow(windows.get())->grab().toImage();
-        auto window = sampleWindow(&classic);
+        ClassicStyle classicNarrow(narrowTabs);
+        auto reference = sampleWindow(windows.get(), &windowsNarrow);
+        auto window = sampleWindow(&classic, &classicNarrow);
+        const QImage expected = reference->grab().toImage();
         QVERIFY(window->grab().toImage() == expected);
         QVERIFY(window->grab().toImage() == expected);
+        // Another tab selected: each tab is drawn in its other state, and then back again.
+        for (int current : {7, 2}) {
+            for (QWidget* w : {reference.get(), window.get()}) {
+                w->findChild<QTabWidget*>()->setCurrentIndex(current);
+                w->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)->setCurrentIndex(current + 10);
+            }
+            QVERIFY(window->grab().toImage() == reference->grab().toImage());
+        }
     }
 
     void isTheWindowsStyleUnderneath() {
