@@ -36,6 +36,21 @@ void FixedWidthTabBar::changeEvent(QEvent* event) {
 
 QSize FixedWidthTabBar::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
 
+void FixedWidthTabBar::initStyleOption(QStyleOptionTab* option, int index) const {
+    // QTabBar asks for the option of every tab in the strip when it paints, also of the tabs
+    // beyond the view that it then does not draw, and laying out the caption is most of the
+    // work. Such a tab gets an option that says only where it is and what it shows.
+    const QRect at = tabRect(index);
+    if (at.right() >= 0 && at.left() < width()) {
+        QTabBar::initStyleOption(option, index);
+        return;
+    }
+    option->initFrom(this);
+    option->rect = at;
+    option->shape = shape();
+    option->text = tabText(index);
+}
+
 PageControl::PageControl(int tabWidth, QWidget* parent) : QTabWidget(parent) {
     setTabBar(new FixedWidthTabBar(tabWidth, this));
     connect(this, &QTabWidget::currentChanged, this, &PageControl::pageShown);

@@ -8,6 +8,7 @@
 // a widget whose updates were turned off on their own, so the pages not shown are skipped.
 #pragma once
 
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -21,6 +22,7 @@ public:
 protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
+    void initStyleOption(QStyleOptionTab* option, int index) const override;
     void changeEvent(QEvent* event) override;
 
 private:
