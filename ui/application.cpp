@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "ui/fonts.h"
 #include "ui/message_boxes.h"
 
 #include <QApplication>
@@ -7,12 +8,16 @@
 
 namespace zachet::ui {
 
-Application::Application() {
+Application::Application() : m_previousFont(QApplication::font()) {
     // Only the main window ends the program; a last other window closing does not.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(defaultWindowFont());
 }
 
-Application::~Application() { destroyAll(); }
+Application::~Application() {
+    destroyAll();
+    QApplication::setFont(m_previousFont);
+}
 
 bool Application::startUp(const std::function<void()>& step) {
     CaughtError error;

@@ -8,6 +8,10 @@
 //   app.createForm(Form2);
 //   return app.run();
 //
+// While the frame exists, the application's font is the windows' default font (fonts.h), so
+// that menus and message boxes are in it too, as on the system the windows were drawn for, and
+// the hundreds of controls of a window in that font have nothing of their own to work out.
+//
 // Everything is created hidden, in the order of the calls. A class's creation handler (a
 // public FormCreate() or DataModuleCreate()) runs right after its constructor, with the
 // instance variable already set, through the guard: an error there is shown in the standard
@@ -23,6 +27,7 @@
 
 #include "ui/guard.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -87,6 +92,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_startFailed = false;
     bool m_mainWindowClosed = false;
+    QFont m_previousFont;  // the application's font before the frame's
 };
 
 }  // namespace zachet::ui

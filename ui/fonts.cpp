@@ -16,4 +16,6 @@ QFont screenFont(const QString& family, int pixelHeight) {
     return font;
 }
 
+QFont defaultWindowFont() { return screenFont(QStringLiteral("MS Sans Serif"), kDefaultFontPixelHeight); }
+
 }  // namespace zachet::ui

@@ -15,4 +15,8 @@ QString screenFontFamily(const QString& family);
 // The font `family` at a character height of `pixelHeight` pixels.
 QFont screenFont(const QString& family, int pixelHeight);
 
+// The windows' default font, "MS Sans Serif" of 8 points: 11 pixels high.
+inline constexpr int kDefaultFontPixelHeight = 11;
+QFont defaultWindowFont();
+
 }  // namespace zachet::ui
