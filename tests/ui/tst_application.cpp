@@ -1,12 +1,14 @@
 // The application frame: creation in order and hidden, creation handlers through the guard,
-// the main window alone shown, its close ending the program, everything destroyed after, and
-// an error escaping start-up ending it with exit code 1 before any window is shown.
+// the main window alone shown, its close ending the program, everything destroyed after, an
+// error escaping start-up ending it with exit code 1 before any window is shown, and the
+// windows' default font as the application's while the frame exists.
 #include "database/error.h"
 #include "memory_dataset.h"
 #include "recording_presenter.h"
 #include "ui/application.h"
 #include "ui/application_title.h"
 #include "ui/data_module.h"
+#include "ui/fonts.h"
 
 #include <QCloseEvent>
 #include <QTest>
@@ -118,6 +120,20 @@ private slots:
         QCOMPARE(g_log, (QStringList{"destroy Form2", "destroy DM1", "destroy Form4"}));
         QVERIFY(!Form4 && !DM1 && !Form2);
         QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void windowsDefaultFontIsTheApplicationsWhileTheFrameExists() {
+        QFont before = QApplication::font();
+        before.setPixelSize(23);
+        QApplication::setFont(before);
+        {
+            ui::Application app;
+            QCOMPARE(QApplication::font(), ui::defaultWindowFont());
+            QCOMPARE(QApplication::font().pixelSize(), 11);
+            app.createForm(Form4);
+            QCOMPARE(Form4->font(), ui::defaultWindowFont());
+        }
+        QCOMPARE(QApplication::font(), before);
     }
 
     void onlyTheMainWindowsCloseEndsTheProgram() {
