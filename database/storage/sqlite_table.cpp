@@ -89,7 +89,19 @@ SqliteFile::SqliteFile(const QString& path, const QString& tableName)
     }
 }
 
-SqliteFile::~SqliteFile() { sqlite3_close(m_db); }
+SqliteFile::~SqliteFile() {
+    m_statements.clear();
+    sqlite3_close(m_db);
+}
+
+sqlite3_stmt* SqliteFile::statement(const QString& sql) {
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) it = m_statements.emplace(sql, Statement(m_db, sql, m_name)).first;
+    sqlite3_stmt* stmt = it->second.get();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return stmt;
+}
 
 void SqliteFile::fail(const QString& what) const {
     const int code = sqlite3_extended_errcode(m_db) & 0xff;
@@ -311,20 +323,14 @@ void SqliteTableHandle::unlockRow() {
     m_lockedKey = -1;
 }
 
-sqlite3_stmt* SqliteTableHandle::cached(const QString& sql) {
-    auto it = m_writes.find(sql);
-    if (it == m_writes.end()) it = m_writes.emplace(sql, Statement(m_file.db(), sql, m_file.tableName())).first;
-    return it->second.get();
-}
-
 void SqliteTableHandle::update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) {
     if (columns.isEmpty()) return;
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(m_file.quotedColumn(columns[i])).arg(i + 1);
-    sqlite3_stmt* stmt = cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                    .arg(m_file.sqlTable(), sets.join(QStringLiteral(", ")))
-                                    .arg(columns.size() + 1));
+    sqlite3_stmt* stmt = m_file.statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                              .arg(m_file.sqlTable(), sets.join(QStringLiteral(", ")))
+                                              .arg(columns.size() + 1));
     for (int i = 0; i < columns.size(); ++i)
         m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
     sqlite3_bind_int64(stmt, int(columns.size()) + 1, key);
@@ -347,7 +353,7 @@ qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVar
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(m_file.sqlTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     }
-    sqlite3_stmt* stmt = cached(sql);
+    sqlite3_stmt* stmt = m_file.statement(sql);
     for (int i = 0; i < columns.size(); ++i)
         m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
     m_file.run(stmt);
@@ -362,16 +368,17 @@ QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns, const st
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file->sqlTable());
     if (where) sql += QStringLiteral(" WHERE %1 = ?1").arg(m_file->quotedColumn(where->column));
     sql += QStringLiteral(" ORDER BY rowid");
-    Statement stmt(m_file->db(), sql, m_file->tableName());
-    if (where) m_file->bindValue(stmt.get(), 1, where->value, m_file->schema().columns.at(where->column).type);
+    sqlite3_stmt* stmt = m_file->statement(sql);
+    ResetOnExit reset{stmt};
+    if (where) m_file->bindValue(stmt, 1, where->value, m_file->schema().columns.at(where->column).type);
     QList<StoredRow> rows;
     int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         StoredRow row;
-        row.key = sqlite3_column_int64(stmt.get(), 0);
+        row.key = sqlite3_column_int64(stmt, 0);
         row.values.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row.values << m_file->readValue(stmt.get(), i + 1, m_file->schema().columns.at(columns[i]).type);
+            row.values << m_file->readValue(stmt, i + 1, m_file->schema().columns.at(columns[i]).type);
         rows << std::move(row);
     }
     if (rc != SQLITE_DONE) m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));

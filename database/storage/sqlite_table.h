@@ -54,6 +54,11 @@ public:
     void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const;
     QString quotedColumn(int column) const;
 
+    // The statement for `sql`, prepared on first use and kept while the file is open, reset and
+    // with no values bound. The caller resets it again when done, so that a kept statement never
+    // holds a read transaction open.
+    sqlite3_stmt* statement(const QString& sql);
+
 private:
     void readSchema();
 
@@ -63,6 +68,7 @@ private:
     QString m_sqlTable;
     TableSchema m_schema;
     bool m_writable = false;
+    std::map<QString, Statement> m_statements;  // finalized before the file is closed
 };
 
 class SqliteTableHandle final : public TableHandle {
@@ -85,7 +91,6 @@ public:
 
 private:
     std::optional<StoredRow> step(sqlite3_stmt* stmt);
-    sqlite3_stmt* cached(const QString& sql);
 
     SqliteFile m_file;
     std::unique_ptr<LockFile> m_locks;
@@ -93,7 +98,6 @@ private:
     QVector<int> m_columns;
     bool m_byId = false;
     Statement m_first, m_last, m_after, m_before, m_byKey;
-    std::map<QString, Statement> m_writes;  // UPDATE and INSERT texts by column set
 };
 
 class SqliteTableReader final : public TableReader {

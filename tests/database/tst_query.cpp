@@ -102,6 +102,27 @@ private slots:
         QCOMPARE(q.fieldByName(QStringLiteral("Ocenka")).displayText(), grade);
     }
 
+    // Statements are kept between queries: each run must still read the table as it is now and
+    // with its own parameter value, not the previous run's.
+    void aQueryRunAgainReadsTheTableAsItIsNow() {
+        db->addGrade(36, QStringLiteral("хорошо"), 4);
+        Query q;
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql(kGrade);
+        const auto lookUp = [&q](const QString& score) {
+            q.close();
+            q.prepare();
+            q.paramByName(QStringLiteral("B")).setAsString(score);
+            q.open();
+            return q.fieldByName(QStringLiteral("Data")).asString();
+        };
+        QCOMPARE(lookUp(QStringLiteral("36")), QStringLiteral("хорошо"));
+        QCOMPARE(lookUp(QStringLiteral("37")), QString());
+        db->addGrade(37, QStringLiteral("почти отлично"), 4.5);  // written through another connection
+        QCOMPARE(lookUp(QStringLiteral("37")), QStringLiteral("почти отлично"));
+        QCOMPARE(lookUp(QStringLiteral("36")), QStringLiteral("хорошо"));
+    }
+
     void sheetOrdersSurnamesAsARussianReaderDoes() {
         const QStringList surnames{"Жуков", "ёлкин", "Иванов", "Егоров", "абрамов", "Ёжиков", "Борисов", "иванова", "Яковлев"};
         for (const QString& s : surnames)
