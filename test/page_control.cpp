@@ -3,6 +3,7 @@
 #include "ui/classic_style.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace zachet::testprogram {
 namespace {
@@ -37,18 +38,70 @@ void FixedWidthTabBar::changeEvent(QEvent* event) {
 QSize FixedWidthTabBar::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
 
 void FixedWidthTabBar::initStyleOption(QStyleOptionTab* option, int index) const {
-    // QTabBar asks for the option of every tab in the strip when it paints, also of the tabs
-    // beyond the view that it then does not draw, and laying out the caption is most of the
-    // work. Such a tab gets an option that says only where it is and what it shows.
-    const QRect at = tabRect(index);
-    if (at.right() >= 0 && at.left() < width()) {
+    // QTabBar's own option also measures the caption, to elide it, for every tab at every paint,
+    // and that was most of the strip's cost; a caption here is never elided. The option is
+    // filled from what the strip tells of each tab instead. Only QTabBar knows the tab pressed
+    // and the tab under the pointer, so while a button is held on the strip, or while the
+    // pointer is over a strip that follows hovering, its own option is used.
+    if (m_pressed || elideMode() != Qt::ElideNone || (testAttribute(Qt::WA_Hover) && underMouse())) {
         QTabBar::initStyleOption(option, index);
         return;
     }
     option->initFrom(this);
-    option->rect = at;
+    option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    option->rect = tabRect(index);
+    option->row = 0;
+    const bool current = index == currentIndex();
+    if (current) option->state |= QStyle::State_Selected;
+    if (current && hasFocus()) option->state |= QStyle::State_HasFocus;
+    if (!isTabEnabled(index)) option->state &= ~QStyle::State_Enabled;
+    if (isActiveWindow()) option->state |= QStyle::State_Active;
     option->shape = shape();
     option->text = tabText(index);
+    if (const QColor colour = tabTextColor(index); colour.isValid())
+        option->palette.setColor(foregroundRole(), colour);
+    option->icon = tabIcon(index);
+    option->iconSize = iconSize();
+    const QWidget* left = tabButton(index, LeftSide);
+    const QWidget* right = tabButton(index, RightSide);
+    option->leftButtonSize = left ? left->size() : QSize();
+    option->rightButtonSize = right ? right->size() : QSize();
+    option->documentMode = documentMode();
+    if (index > 0 && index - 1 == currentIndex())
+        option->selectedPosition = QStyleOptionTab::PreviousIsSelected;
+    else if (index + 1 < count() && index + 1 == currentIndex())
+        option->selectedPosition = QStyleOptionTab::NextIsSelected;
+    else
+        option->selectedPosition = QStyleOptionTab::NotAdjacent;
+    // The first and the last tab shown, not the first and the last tab.
+    const auto noneShown = [this](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (isTabVisible(i)) return false;
+        return true;
+    };
+    const bool beginning = noneShown(0, index);
+    const bool end = noneShown(index + 1, count());
+    option->position = beginning ? (end ? QStyleOptionTab::OnlyOneTab : QStyleOptionTab::Beginning)
+                                 : (end ? QStyleOptionTab::End : QStyleOptionTab::Middle);
+    if (const auto* pages = qobject_cast<const QTabWidget*>(parentWidget())) {
+        option->features |= QStyleOptionTab::HasFrame;
+        if (pages->cornerWidget(Qt::TopLeftCorner) || pages->cornerWidget(Qt::BottomLeftCorner))
+            option->cornerWidgets |= QStyleOptionTab::LeftCornerWidget;
+        if (pages->cornerWidget(Qt::TopRightCorner) || pages->cornerWidget(Qt::BottomRightCorner))
+            option->cornerWidgets |= QStyleOptionTab::RightCornerWidget;
+    }
+    option->tabIndex = index;
+}
+
+void FixedWidthTabBar::mousePressEvent(QMouseEvent* event) {
+    m_pressed = true;
+    QTabBar::mousePressEvent(event);
+}
+
+void FixedWidthTabBar::mouseReleaseEvent(QMouseEvent* event) {
+    QTabBar::mouseReleaseEvent(event);
+    m_pressed = event->buttons() != Qt::NoButton;
+    update();  // the pressed tab is drawn again without its pressed look
 }
 
 PageControl::PageControl(int tabWidth, QWidget* parent) : QTabWidget(parent) {

@@ -24,10 +24,13 @@ protected:
     QSize minimumTabSizeHint(int index) const override;
     void initStyleOption(QStyleOptionTab* option, int index) const override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int m_tabWidth;               // pixels
     mutable int m_tabHeight = -1;  // pixels; -1 until worked out
+    bool m_pressed = false;       // a mouse button is held down on the strip
 };
 
 class PageControl : public QTabWidget {
