@@ -5,6 +5,7 @@
 #include "database/error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zachet::db {
 
@@ -209,13 +210,21 @@ void Dataset::edit() {
         return;
     }
     Record fresh = lockRow(*m_current);  // throws: the view stays in browse mode
-    m_saved = fresh;
+    // The calculated fields are worked out before the mode changes, so that controls following
+    // the mode never show the record without them.
+    std::optional<Record> before = std::exchange(m_current, fresh);
+    m_current->values.resize(fieldCount());
+    try {
+        calculate();
+    } catch (...) {
+        unlockRow();
+        m_current = std::move(before);
+        throw;
+    }
+    m_saved = std::move(fresh);
     m_changed = QVector<bool>(fieldCount(), false);
     m_modified = false;
-    m_current = std::move(fresh);
-    m_current->values.resize(fieldCount());
     setState(DatasetState::Edit);
-    calculate();
     emit recordChanged();
 }
 

@@ -368,6 +368,42 @@ private slots:
         QVERIFY(changed.count() >= 2);  // Q4 and ball
     }
 
+    // A control that follows the mode reads the calculated field the moment edit mode begins.
+    void enteringEditShowsTheCalculatedFieldsAtOnce() {
+        QStringList seen;  // outlives the table, which still changes mode as it closes
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Х"));
+        t->edit();
+        t->fieldByName(QStringLiteral("Q1")).setAsString(QStringLiteral("4"));
+        t->post();
+        connect(t.get(), &Dataset::stateChanged, this,
+                [&] { seen << t->fieldByName(QStringLiteral("ball")).displayText(); });
+        t->edit();
+        QCOMPARE(seen, QStringList{QStringLiteral("4")});
+        t->cancel();
+    }
+
+    // A calculation that fails as edit begins leaves the view in browse mode, the row unlocked.
+    void failedCalculationAtEditLeavesTheRowFree() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Х"));
+        bool fail = true;
+        t->setOnCalcFields([&fail](Dataset&) {
+            if (fail) throw DatabaseError(ErrorKind::Engine, QStringLiteral("calculation failed"));
+        });
+        QCOMPARE(errorOf([&] { t->edit(); }), QStringLiteral("calculation failed"));
+        QCOMPARE(t->state(), DatasetState::Browse);
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Х"));
+        fail = false;
+        auto other = journal();
+        other->open();
+        other->last();
+        other->edit();  // not locked by the failed edit
+        other->cancel();
+    }
+
     void sameTableWhateverTheLetterCase() {
         auto lower = journal(QStringLiteral("test.db"));
         lower->open();
