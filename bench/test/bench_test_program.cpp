@@ -7,11 +7,17 @@
 //                registration window (startup_probe), against a whole process that shows one
 //                empty Qt window (bare_window); target at most 2x.
 //
+// And, without targets, what one answer is made of, each against the same engine cycle: the
+// question page painted again as it stands (its ground, four texts, three buttons, the prompt),
+// the tab strip painted again, and the next question loaded (its query closed, prepared and
+// opened, with the page's bound controls following it).
+//
 // Run: build/bench/test/bench_test_program [--benchmark_repetitions=5]
 // Windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "bench/support/ratio_reporter.h"
 #include "database/database.h"
 #include "test/program.h"
+#include "test/unit1.h"
 #include "test/unit2.h"
 #include "test/unit4.h"
 #include "tests/support/temp_database.h"
@@ -84,6 +90,29 @@ void BM_Answer_EngineCycle(benchmark::State& state) {
     }
 }
 
+// The parts of an answer, on a program at question 1.
+void BM_Part_PagePaint(benchmark::State& state) {
+    Program program;
+    QWidget* page = Form2->TabSheet(1);
+    for (auto _ : state) page->repaint();
+}
+
+void BM_Part_StripPaint(benchmark::State& state) {
+    Program program;
+    QWidget* strip = Form2->PageControl1->strip();
+    for (auto _ : state) strip->repaint();
+}
+
+void BM_Part_NextQuestion(benchmark::State& state) {
+    Program program;
+    int n = 1;
+    for (auto _ : state) {
+        DM1->Q(n)->close();
+        n = n % 2 + 1;
+        runQuery(*DM1->Q(n));
+    }
+}
+
 void runProcess(benchmark::State& state, const QString& path) {
     for (auto _ : state) {
         QProcess process;
@@ -102,6 +131,9 @@ void BM_StartUp_BareWindow(benchmark::State& state) { runProcess(state, QStringL
 
 BENCHMARK(BM_Answer_TestWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Answer_EngineCycle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Part_PagePaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Part_StripPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Part_NextQuestion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUp_TestProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp_BareWindow)->Unit(benchmark::kMillisecond);
 
@@ -123,6 +155,11 @@ int main(int argc, char** argv) {
                              "BM_Answer_EngineCycle", 2.0);
     ok &= reporter.ratio("start-up: test program / bare window", "BM_StartUp_TestProgram",
                          "BM_StartUp_BareWindow", 2.0);
+    std::printf("\nparts of one answer, against the engine cycle:\n");
+    const double cycle = reporter.time("BM_Answer_EngineCycle");
+    for (const char* part : {"BM_Part_PagePaint", "BM_Part_StripPaint", "BM_Part_NextQuestion"})
+        if (const double t = reporter.time(part); t > 0 && cycle > 0)
+            std::printf("  %-24s %10.3f / %10.3f = %5.2fx\n", part + 3, t, cycle, t / cycle);
     benchmark::Shutdown();
     return ok ? 0 : 1;
 }
