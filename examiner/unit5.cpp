@@ -15,11 +15,11 @@ namespace {
 
 using report::Band;
 using report::BandKind;
-using report::FontSpec;
+using report::ReportFont;
 using report::ReportItem;
 
-FontSpec arial(double points, bool bold = false, bool italic = false) {
-    return FontSpec{QStringLiteral("Arial"), points, bold, italic};
+ReportFont arial(double points, bool bold = false, bool italic = false) {
+    return ReportFont{QStringLiteral("Arial"), points, bold, italic};
 }
 
 // Positions in mm from the band's top-left corner.

@@ -20,26 +20,26 @@ constexpr double kMmPerInch = 25.4;
 // The fonts of one page, made once each: a page repeats a handful of fonts many times.
 class FontCache {
 public:
-    const QFont& font(const FontSpec& spec) {
+    const QFont& font(const ReportFont& wanted) {
         for (const auto& [key, font] : m_fonts) {
-            if (key == spec) return font;
+            if (key == wanted) return font;
         }
-        m_fonts.emplace_back(spec, fontForDevice(spec));
+        m_fonts.emplace_back(wanted, fontForDevice(wanted));
         return m_fonts.back().second;
     }
 
 private:
-    std::vector<std::pair<FontSpec, QFont>> m_fonts;
+    std::vector<std::pair<ReportFont, QFont>> m_fonts;
 };
 
 }  // namespace
 
-QFont fontForDevice(const FontSpec& spec) {
-    QFont font(ui::screenFontFamily(spec.family));
+QFont fontForDevice(const ReportFont& wanted) {
+    QFont font(ui::screenFontFamily(wanted.family));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    font.setPointSizeF(wanted.pointSize);
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
     // Unhinted glyphs keep their advance widths the same at every resolution, so a line of the
     // preview measures what it measures on paper.
     font.setHintingPreference(QFont::PreferNoHinting);

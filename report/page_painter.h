@@ -17,9 +17,9 @@ class QPrinter;
 
 namespace zachet::report {
 
-// The font that draws `spec`: the family mapped to an installed face of the same metrics
+// The font that draws `wanted`: the family mapped to an installed face of the same metrics
 // (Arial to Liberation Sans, as the windows do), the size in points.
-QFont fontForDevice(const FontSpec& spec);
+QFont fontForDevice(const ReportFont& wanted);
 
 // Draws `page` with `painter`, whose device has its origin at the paper's top-left corner.
 void paintPage(QPainter& painter, const LaidOutPage& page);

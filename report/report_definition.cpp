@@ -2,7 +2,7 @@
 
 namespace zachet::report {
 
-ReportItem ReportItem::fixedText(double leftMm, double topMm, const QString& text, const FontSpec& font) {
+ReportItem ReportItem::fixedText(double leftMm, double topMm, const QString& text, const ReportFont& font) {
     ReportItem item;
     item.kind = ItemKind::Text;
     item.leftMm = leftMm;
@@ -12,13 +12,13 @@ ReportItem ReportItem::fixedText(double leftMm, double topMm, const QString& tex
     return item;
 }
 
-ReportItem ReportItem::field(double leftMm, double topMm, const QString& fieldName, const FontSpec& font) {
+ReportItem ReportItem::field(double leftMm, double topMm, const QString& fieldName, const ReportFont& font) {
     ReportItem item = fixedText(leftMm, topMm, fieldName, font);
     item.kind = ItemKind::FieldText;
     return item;
 }
 
-ReportItem ReportItem::systemDate(double leftMm, double topMm, const FontSpec& font) {
+ReportItem ReportItem::systemDate(double leftMm, double topMm, const ReportFont& font) {
     ReportItem item = fixedText(leftMm, topMm, QString(), font);
     item.kind = ItemKind::SystemDate;
     return item;

@@ -16,13 +16,13 @@ namespace zachet::report {
 
 // A text's font. The family is the one the report names; painting maps it to an installed
 // face of the same metrics (fontForDevice() in page_painter.h).
-struct FontSpec {
+struct ReportFont {
     QString family = QStringLiteral("Arial");
     double pointSize = 10;  // typographic points, 1/72 inch
     bool bold = false;
     bool italic = false;
 
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const ReportFont&, const ReportFont&) = default;
 };
 
 struct PageSetup {
@@ -50,13 +50,13 @@ struct ReportItem {
     double leftMm = 0;   // Rule: where the line starts
     double topMm = 0;    // Rule: the height of the line's centre
     QString text;        // Text: the text itself; FieldText: the field's name
-    FontSpec font;       // texts only
+    ReportFont font;       // texts only
     double rightMm = 0;  // Rule only: where the line ends
     int penWidthPx = 1;  // Rule only: in device pixels, whatever the device
 
-    static ReportItem fixedText(double leftMm, double topMm, const QString& text, const FontSpec& font = {});
-    static ReportItem field(double leftMm, double topMm, const QString& fieldName, const FontSpec& font = {});
-    static ReportItem systemDate(double leftMm, double topMm, const FontSpec& font = {});
+    static ReportItem fixedText(double leftMm, double topMm, const QString& text, const ReportFont& font = {});
+    static ReportItem field(double leftMm, double topMm, const QString& fieldName, const ReportFont& font = {});
+    static ReportItem systemDate(double leftMm, double topMm, const ReportFont& font = {});
     static ReportItem rule(double fromMm, double toMm, double atMm, int penWidthPx);
 };
 

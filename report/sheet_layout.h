@@ -34,7 +34,7 @@ struct PlacedItem {
     double x2Mm = 0;     // Rule: where it ends
     int penWidthPx = 1;  // Rule: in device pixels
     QString text;        // Text
-    FontSpec font;       // Text
+    ReportFont font;       // Text
 
     friend bool operator==(const PlacedItem&, const PlacedItem&) = default;
 };

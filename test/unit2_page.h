@@ -29,8 +29,8 @@ constexpr int pageOfButton(int k) { return (k + kAnswersPerQuestion - 1) / kAnsw
 constexpr int answerOfButton(int k) { return k - kAnswersPerQuestion * (pageOfButton(k) - 1); }
 // The number of the control for answer a (1..3) of page n: DBEdit, SpeedButton.
 constexpr int answerControlNumber(int n, int a) { return kAnswersPerQuestion * (n - 1) + a; }
-// DBMemo numbers: the question's (part 0) and the answers' (parts 1..3).
-constexpr int memoNumber(int n, int part) { return 4 * (n - 1) + 1 + part; }
+// DBMemo numbers: the question's memo (index 0) and the answers' memos (indexes 1..3).
+constexpr int memoNumber(int n, int index) { return 4 * (n - 1) + 1 + index; }
 constexpr int promptLabelNumber(int n) { return n == 1 ? 2 : n + 2; }
 
 struct QuestionPage {

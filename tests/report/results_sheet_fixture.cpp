@@ -4,13 +4,13 @@ namespace zachet::testing {
 
 using report::Band;
 using report::BandKind;
-using report::FontSpec;
+using report::ReportFont;
 using report::ReportItem;
 
 namespace {
 
-FontSpec arial(double points, bool bold = false, bool italic = false) {
-    return FontSpec{QStringLiteral("Arial"), points, bold, italic};
+ReportFont arial(double points, bool bold = false, bool italic = false) {
+    return ReportFont{QStringLiteral("Arial"), points, bold, italic};
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(page.items.at(0).text, QStringLiteral("В Е Д О М О С Т Ь"));
         QCOMPARE(page.items.at(0).xMm, 84.1);
         QCOMPARE(page.items.at(0).yMm, 12.1);
-        QCOMPARE(page.items.at(0).font, (FontSpec{QStringLiteral("Arial"), 11, true, false}));
+        QCOMPARE(page.items.at(0).font, (ReportFont{QStringLiteral("Arial"), 11, true, false}));
         QCOMPARE(page.items.at(2).text, QStringLiteral("20.05.2024"));
         QCOMPARE(page.items.at(2).xMm, 170.9);
         // Headings under the title, rules two pixels wide.
@@ -152,7 +152,7 @@ private slots:
         const auto prim = std::find_if(page.items.cbegin(), page.items.cend(),
                                        [](const PlacedItem& i) { return i.text == QStringLiteral("хорошо"); });
         QVERIFY(prim != page.items.cend());
-        QCOMPARE(prim->font, (FontSpec{QStringLiteral("Arial"), 10, true, true}));
+        QCOMPARE(prim->font, (ReportFont{QStringLiteral("Arial"), 10, true, true}));
     }
 
     void anEmptyJournalGivesTitleOneEmptyRowAndSummary() {
