@@ -97,10 +97,7 @@ SqliteFile::~SqliteFile() {
 sqlite3_stmt* SqliteFile::statement(const QString& sql) {
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) it = m_statements.emplace(sql, Statement(m_db, sql, m_name)).first;
-    sqlite3_stmt* stmt = it->second.get();
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return stmt;
+    return it->second.get();
 }
 
 void SqliteFile::fail(const QString& what) const {

@@ -54,9 +54,9 @@ public:
     void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const;
     QString quotedColumn(int column) const;
 
-    // The statement for `sql`, prepared on first use and kept while the file is open, reset and
-    // with no values bound. The caller resets it again when done, so that a kept statement never
-    // holds a read transaction open.
+    // The statement for `sql`, prepared on first use and kept while the file is open. Every use
+    // ends with a reset that also clears its values, so that a kept statement never holds a
+    // read transaction open and comes back with nothing bound.
     sqlite3_stmt* statement(const QString& sql);
 
 private:
