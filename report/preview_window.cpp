@@ -3,6 +3,7 @@
 #include "report/page_painter.h"
 #include "report/page_view.h"
 #include "report/sheet_file.h"
+#include "ui/application_title.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -223,7 +224,8 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PreviewWindow::notify(const QString& text, ui::MessageIcon icon) {
-    if (m_notice) m_notice(noticeRequest(text, icon));
+    // A box with the program's title as caption and one OK button, the text as it stands.
+    ui::MessagePresenter::current().present({ui::applicationTitle(), text, icon, {QStringLiteral("OK")}});
 }
 
 QString PreviewWindow::chooseFileName(FileRequest request) {

@@ -5,9 +5,9 @@
 // It is an ordinary, non-modal window: showAndWait() runs a nested event loop until the
 // window closes, and every other window of the program stays usable meanwhile. Printing lays
 // the sheet out again for the printer, from the same rows; a sheet loaded from a file has no
-// rows behind it and prints as it is. Everything that would show a modal box goes through the
-// notice handler (report_notices.h), and the file names come from a chooser that tests replace,
-// so that nothing here ever waits on a user in a test.
+// rows behind it and prints as it is. Every box it shows goes through the program's
+// MessagePresenter (ui/message_presenter.h), and the file names come from a chooser; tests
+// replace both, so that nothing here ever waits on a user in a test.
 //
 // Object names, for tests: the actions "actionWholePage", "actionActualSize",
 // "actionPageWidth", "actionFirstPage", "actionPriorPage", "actionNextPage", "actionLastPage",
@@ -16,9 +16,9 @@
 #pragma once
 
 #include "report/report_definition.h"
-#include "report/report_notices.h"
 #include "report/report_rows.h"
 #include "report/sheet_layout.h"
+#include "ui/message_presenter.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -62,8 +62,8 @@ public:
     void setZoomMode(ZoomMode mode);
     double zoomFactor() const;
 
-    // The commands behind the file actions; each reports a failure through the notice handler
-    // and returns false, the sheet on screen staying as it was.
+    // The commands behind the file actions; each reports a failure in a message box and
+    // returns false, the sheet on screen staying as it was.
     bool saveSheetTo(const QString& path);
     bool loadSheetFrom(const QString& path);
     bool savePdfTo(const QString& path);
@@ -73,7 +73,6 @@ public:
     // The printer to use instead of the system's default one (for instance a PDF printer).
     void setPrinter(std::unique_ptr<QPrinter> printer);
 
-    void setNoticeHandler(NoticeHandler handler) { m_notice = std::move(handler); }
     void setFileNameChooser(FileNameChooser chooser) { m_chooseFile = std::move(chooser); }
 
 signals:
@@ -104,7 +103,6 @@ private:
     int m_page = 0;
     ZoomMode m_zoomMode = ZoomMode::WholePage;
     std::unique_ptr<QPrinter> m_printer;
-    NoticeHandler m_notice = presentNotice;
     FileNameChooser m_chooseFile;
 
     QScrollArea* m_scroll = nullptr;

@@ -5,8 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QCryptographicHash>
-#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,7 +71,6 @@ private slots:
         QTest::newRow("a byte changed") << "flip" << "повреждён";
         QTest::newRow("bytes appended") << "append" << "повреждён";
         QTest::newRow("sound checksum over no sheet") << "junk" << "повреждён";
-        QTest::newRow("sound checksum over no sheet") << "junk" << "повреждён";
     }
     void aBadFileIsRefusedWithAMessage() {
         QFETCH(QString, damage);
@@ -88,13 +85,6 @@ private slots:
         else if (damage == QLatin1String("truncate")) bytes.chop(10);
         else if (damage == QLatin1String("flip")) bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
         else if (damage == QLatin1String("append")) bytes.append("more");
-        else if (damage == QLatin1String("junk")) {
-            // A header that vouches for a payload in which no sheet is written.
-            const QByteArray junk(64, '\x7f');
-            bytes.truncate(12);
-            QDataStream(&bytes, QIODevice::Append) << quint64(junk.size());
-            bytes += QCryptographicHash::hash(junk, QCryptographicHash::Sha256) + junk;
-        }
         else if (damage == QLatin1String("junk")) {
             // A header that vouches for a payload in which no sheet is written.
             const QByteArray junk(64, '\x7f');
