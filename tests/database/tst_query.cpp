@@ -102,10 +102,15 @@ private slots:
         QCOMPARE(q.fieldByName(QStringLiteral("Ocenka")).displayText(), grade);
     }
 
-    // Statements are kept between queries: each run must still read the table as it is now and
-    // with its own parameter value, not the previous run's.
+    // A connection keeps its files open, and each file its statements, between queries: each run
+    // must still read the table as it is now and with its own parameter value, not the previous
+    // run's.
     void aQueryRunAgainReadsTheTableAsItIsNow() {
         db->addGrade(36, QStringLiteral("хорошо"), 4);
+        Connection connection;
+        connection.setDatabaseName(QStringLiteral("db"));
+        connection.setAliasName(QStringLiteral("db"));
+        connection.open();
         Query q;
         q.setDatabaseName(QStringLiteral("db"));
         q.setSql(kGrade);
