@@ -15,8 +15,6 @@ namespace zachet::report {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
-
 // The fonts of one page, made once each: a page repeats a handful of fonts many times.
 class FontCache {
 public:

@@ -17,6 +17,8 @@ class QPrinter;
 
 namespace zachet::report {
 
+constexpr double kMmPerInch = 25.4;
+
 // The font that draws `wanted`: the family mapped to an installed face of the same metrics
 // (Arial to Liberation Sans, as the windows do), the size in points.
 QFont fontForDevice(const ReportFont& wanted);

@@ -27,7 +27,7 @@ void PageView::setZoom(double factor) {
 }
 
 QSizeF PageView::actualPageSize() const {
-    return {m_widthMm * logicalDpiX() / 25.4, m_heightMm * logicalDpiY() / 25.4};
+    return {m_widthMm * logicalDpiX() / kMmPerInch, m_heightMm * logicalDpiY() / kMmPerInch};
 }
 
 QSize PageView::sizeHint() const {

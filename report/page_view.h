@@ -17,7 +17,6 @@ public:
     void setPage(const LaidOutPage* page, double widthMm, double heightMm);
     const LaidOutPage* page() const { return m_page; }
     void setZoom(double factor);
-    double zoom() const { return m_zoom; }
 
     // The page's size in this widget's pixels at zoom 1.
     QSizeF actualPageSize() const;

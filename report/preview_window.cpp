@@ -50,7 +50,6 @@ FileDialogText dialogText(FileRequest request) {
 PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QStringLiteral("Предварительный просмотр"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pageScrollArea"));
@@ -225,7 +224,7 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void PreviewWindow::notify(const QString& text, ui::MessageIcon icon) {
     // A box with the program's title as caption and one OK button, the text as it stands.
-    ui::MessagePresenter::current().present({ui::applicationTitle(), text, icon, {QStringLiteral("OK")}});
+    ui::MessagePresenter::current().present({ui::applicationTitle(), text, icon});
 }
 
 QString PreviewWindow::chooseFileName(FileRequest request) {

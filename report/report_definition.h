@@ -6,7 +6,6 @@
 // (sheet_layout.h).
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -33,8 +32,6 @@ struct PageSetup {
     double rightMarginMm = 10;
     double bottomMarginMm = 10;
 
-    double printableWidthMm() const { return widthMm - leftMarginMm - rightMarginMm; }
-    double printableHeightMm() const { return heightMm - topMarginMm - bottomMarginMm; }
     double printableBottomMm() const { return heightMm - bottomMarginMm; }
 };
 

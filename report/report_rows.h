@@ -26,7 +26,6 @@ public:
     TableRows() = default;
     explicit TableRows(const QStringList& columns);
 
-    const QStringList& columns() const { return m_columns; }
     // Appends a row; missing trailing texts are empty, extra ones are dropped.
     void addRow(const QStringList& texts);
 

@@ -1,6 +1,5 @@
 #include "report/sheet_file.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>

@@ -30,10 +30,6 @@ void DataSource::setDataSet(db::Dataset* dataset) {
     emit stateChanged();
 }
 
-db::DatasetState DataSource::state() const {
-    return m_dataset ? m_dataset->state() : db::DatasetState::Inactive;
-}
-
 void DataSource::attachLink(FieldLink* link) {
     if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) m_links.push_back(link);
 }

@@ -29,9 +29,6 @@ public:
     void setAutoEdit(bool on) { m_autoEdit = on; }
     bool autoEdit() const { return m_autoEdit; }
 
-    // The view's mode; Inactive without a view.
-    db::DatasetState state() const;
-
     // For FieldLink: the links whose text goes into the record before a post.
     void attachLink(FieldLink* link);
     void detachLink(FieldLink* link);

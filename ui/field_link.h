@@ -64,7 +64,6 @@ public:
     bool beginEdit();
     // The control's text was changed by the user.
     void markModified();
-    bool isModified() const { return m_modified; }
     // Writes a changed text into the field. Throws what the field throws (an invalid number);
     // the text then stays marked as changed.
     void flush();

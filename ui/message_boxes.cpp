@@ -11,20 +11,17 @@ QString withFullStop(const QString& message) {
 }
 
 void showErrorMessage(const QString& message) {
-    MessagePresenter::current().present(
-        {applicationTitle(), withFullStop(message), MessageIcon::Error, {QStringLiteral("OK")}});
+    MessagePresenter::current().present({applicationTitle(), withFullStop(message), MessageIcon::Error});
 }
 
 void showInformation(const QString& caption, const QString& text) {
-    MessagePresenter::current().present(
-        {caption, text, MessageIcon::Information, {QStringLiteral("OK")}});
+    MessagePresenter::current().present({caption, text, MessageIcon::Information});
 }
 
 void showFatalStartupError(const QString& kind, const QString& message) {
     MessagePresenter::current().present({QStringLiteral("Application Error"),
                                          QStringLiteral("%1: %2").arg(kind, withFullStop(message)),
-                                         MessageIcon::Error,
-                                         {QStringLiteral("OK")}});
+                                         MessageIcon::Error});
 }
 
 }  // namespace zachet::ui
