@@ -72,7 +72,7 @@ std::optional<double> parseLocaleNumber(const QString& text, const QLocale& loca
     }
     if (i != n) return std::nullopt;
     bool ok = false;
-    const double v = QString::fromLatin1(c).toDouble(&ok);  // reads the C locale
+    const double v = c.toDouble(&ok);  // QByteArray reads the C locale
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }

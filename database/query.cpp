@@ -194,7 +194,7 @@ void Query::openRows() {
         condition = Condition{*r.whereColumn, value};
     }
     QList<StoredRow> rows = reader->select(r.columns, condition);
-    reader.reset();  // a query holds nothing open once it has its rows
+    reader.reset();  // a query holds no lock and no read transaction once it has its rows
     if (st.orderBy)
         sortRows(rows, r.orderColumn, schema.columns.at(r.columns.at(r.orderColumn)).type, st.orderBy->descending);
 

@@ -38,8 +38,6 @@ class PageControl : public QTabWidget {
 public:
     explicit PageControl(int tabWidth, QWidget* parent = nullptr);
 
-    // The tab strip, for tests and screenshots.
-    QTabBar* strip() const { return tabBar(); }
     // Makes the next (`step` 1) or previous (-1) page whose tab is shown the current one,
     // going round from the last to the first; nothing when no other tab is shown.
     void stepPage(int step);

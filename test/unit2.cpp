@@ -38,6 +38,7 @@ Label* headerLabel(QWidget* panel, const QString& name, const QRect& rect) {
     label->setObjectName(name);
     label->setGeometry(rect);
     label->setFont(headerFont());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kHeaderGrey);
     label->setPalette(palette);
@@ -58,7 +59,7 @@ TForm2::TForm2() {
     setWindowTitle(QStringLiteral("Тест"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(ui::screenFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(ui::defaultWindowFont());
     useButtonFace(this);
     resize(clientSizeOf(kOuterSize, kCaptionHeight));
     centreOnScreen(this);
@@ -85,9 +86,6 @@ void TForm2::buildHeader() {
     Label1 = headerLabel<QLabel>(Panel1, QStringLiteral("Label1"), {352, 48, 80, 20});
     Label1->setText(QStringLiteral("Группа №"));
     DBText4 = boundHeaderLabel(Panel1, QStringLiteral("DBText4"), {432, 48, 57, 25}, QStringLiteral("Grupp"));
-    for (QLabel* label : {static_cast<QLabel*>(DBText1), static_cast<QLabel*>(DBText2), static_cast<QLabel*>(DBText3),
-                          static_cast<QLabel*>(DBText4), static_cast<QLabel*>(DBText5), Label1})
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TForm2::buildPages() {

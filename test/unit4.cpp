@@ -50,7 +50,7 @@ TForm4::TForm4() {
     setWindowTitle(QStringLiteral("Тест"));
     // A sizeable tool window with a close button.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFont(ui::screenFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(ui::defaultWindowFont());
     useButtonFace(this);
     setToolTip(QStringLiteral("Заполните все поля !"));
     resize(clientSizeOf(kOuterSize, kToolCaptionHeight));

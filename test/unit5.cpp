@@ -59,7 +59,7 @@ TForm5::TForm5() {
     setWindowTitle(QStringLiteral("Результат"));
     // A fixed dialog frame with a title and no buttons in it, and no system menu.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(ui::screenFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(ui::defaultWindowFont());
     useButtonFace(this);
     setFixedSize(kClientSize);
     centreOnScreen(this);

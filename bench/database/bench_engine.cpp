@@ -13,7 +13,6 @@
 #include "bench/support/ratio_reporter.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -45,6 +45,7 @@ inline std::vector<char*> withDefaultFlags(int argc, char** argv) {
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
     std::vector<char*> args{argv[0], repetitions, interleave, aggregates};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    // argv[argc] is a null pointer, as main's own: it stays in the vector's storage past the end.
     args.push_back(nullptr);
     args.pop_back();
     return args;

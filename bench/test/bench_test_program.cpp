@@ -99,7 +99,7 @@ void BM_Part_PagePaint(benchmark::State& state) {
 
 void BM_Part_StripPaint(benchmark::State& state) {
     Program program;
-    QWidget* strip = Form2->PageControl1->strip();
+    QWidget* strip = Form2->PageControl1->tabBar();
     for (auto _ : state) strip->repaint();
 }
 

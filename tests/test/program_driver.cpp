@@ -45,7 +45,7 @@ void play(const Plan& plan) {
         Form4->Edit4Enter();
         Form4->BitBtn1->click();
     }
-    for (int n = 1; n <= plan.answers; ++n) Form2->SpeedButton(3 * (n - 1) + 1)->click();
+    for (int n = 1; n <= plan.answers; ++n) Form2->SpeedButton(answerControlNumber(n, 1))->click();
     if (plan.result) Form5->SpeedButton1->click();
     if (plan.pending) Form2->SpeedButton(3 * (db::kQuestionCount - 1) + 1)->click();
     std::printf("answered %d\n", plan.answers);

@@ -60,7 +60,7 @@ void TestSession::registerCandidate(const Candidate& candidate) {
 }
 
 void TestSession::answer(int n, int a) {
-    QToolButton* button = form2().SpeedButton(3 * (n - 1) + a);
+    QToolButton* button = form2().SpeedButton(testprogram::answerControlNumber(n, a));
     QTest::mouseClick(button, Qt::LeftButton);
 }
 

@@ -104,7 +104,7 @@ private slots:
         testprogram::TForm2& f = s.form2();
         QCOMPARE(f.PageControl1->count(), 50);
         QCOMPARE(f.PageControl1->tabPosition(), QTabWidget::South);
-        QTabBar* strip = f.PageControl1->strip();
+        QTabBar* strip = f.PageControl1->tabBar();
         QVERIFY(strip->usesScrollButtons());
         for (int n = 1; n <= 50; ++n) {
             const QString at = QStringLiteral("page %1").arg(n);
@@ -184,7 +184,7 @@ private slots:
 
     void twoDigitCaptionsFitTheirNarrowTabs() {
         TestSession s(0);
-        QTabBar* strip = s.form2().PageControl1->strip();
+        QTabBar* strip = s.form2().PageControl1->tabBar();
         QStyleOptionTab option;
         option.initFrom(strip);
         option.shape = strip->shape();
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(s.shownTabs(), all.mid(1));
         QCOMPARE(s.currentPage(), 2);
         QCOMPARE(f.PageControl1->currentIndex(), 1);  // TabIndex counts the hidden page
-        QCOMPARE(f.PageControl1->strip()->currentIndex(), 1);
+        QCOMPARE(f.PageControl1->tabBar()->currentIndex(), 1);
         QVERIFY(!s.dm1().Q(1)->isActive());
         QVERIFY(s.dm1().Q(2)->isActive());
         QCOMPARE(f.page(2).question->text(), QStringLiteral("Вопрос 2"));
@@ -337,7 +337,7 @@ private slots:
         TestSession s;
         s.registerCandidate();
         s.answerAll(1, 2, 1);
-        QTabBar* strip = s.form2().PageControl1->strip();
+        QTabBar* strip = s.form2().PageControl1->tabBar();
         QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(9).center());
         QCOMPARE(s.currentPage(), 10);
         QVERIFY(s.form2().page(10).question->text().isEmpty());
