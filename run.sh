@@ -87,10 +87,7 @@ set_up_demo() {
 
 start_program() {
   local name="$1" exe="$build/$1/$1"
-  if [ ! -x "$exe" ]; then
-    say "Set-up is done, but the $name program is not part of this build yet ($exe)."
-    exit 0
-  fi
+  [ -x "$exe" ] || die "the $name program was not built ($exe is missing)"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     die "the $name program needs a desktop session (no DISPLAY or WAYLAND_DISPLAY is set); './run.sh check' runs the tests without one"
   fi
