@@ -40,16 +40,28 @@ DirectoryStorage::DirectoryStorage(QString directory) : m_directory(std::move(di
 QString DirectoryStorage::description() const { return QStringLiteral("directory '%1'").arg(m_directory); }
 
 QString DirectoryStorage::resolve(const QString& tableName) const {
+    struct stat unused {};
+    return resolve(tableName, &unused);
+}
+
+QString DirectoryStorage::resolve(const QString& tableName, struct ::stat* found) const {
     checkTableName(tableName);
     const QDir dir(m_directory);
     // Names are matched without regard to letter case: "test.DB" is test.db. An exact match wins
     // when a case-sensitive file system holds both, and needs no listing of the directory,
-    // which is the common case and runs on every query.
-    QString match;
-    int matches = 0;
+    // which is the common case and runs on every query: a plain file under the exact name is
+    // the answer at once, being neither a link nor anything that could lead elsewhere.
     const QString exact = dir.filePath(tableName);
     struct stat st {};
-    if (::stat(QFile::encodeName(exact).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool exists = ::lstat(QFile::encodeName(exact).constData(), &st) == 0;
+    if (exists && S_ISREG(st.st_mode)) {
+        *found = st;
+        return exact;
+    }
+    QString match;
+    int matches = 0;
+    if (exists && S_ISLNK(st.st_mode) && ::stat(QFile::encodeName(exact).constData(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
         match = tableName;
         matches = 1;
     } else if (!dir.exists()) {
@@ -73,9 +85,13 @@ QString DirectoryStorage::resolve(const QString& tableName) const {
         throwEngineError(QStringLiteral("Table '%1' is ambiguous in directory '%2': several files differ only in letter case")
                              .arg(tableName, m_directory));
     const QString path = dir.filePath(match);
-    // A link may lead elsewhere; a plain file named by a plain name cannot.
+    // A link may lead elsewhere; a plain file named by a plain name cannot. The exact name is
+    // known by now not to be a plain file.
     struct stat own {};
-    if (::lstat(QFile::encodeName(path).constData(), &own) == 0 && S_ISREG(own.st_mode)) return path;
+    if (match != tableName && ::lstat(QFile::encodeName(path).constData(), &own) == 0 && S_ISREG(own.st_mode)) {
+        *found = own;
+        return path;
+    }
     const QString canonicalDir = QFileInfo(m_directory).canonicalFilePath();
     const QFileInfo info(path);
     if (!info.canonicalFilePath().startsWith(canonicalDir + QLatin1Char('/')) || !info.isFile())
@@ -88,13 +104,13 @@ std::unique_ptr<TableHandle> DirectoryStorage::openTable(const QString& tableNam
 }
 
 std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableName) {
-    const QString path = resolve(tableName);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const QString path = resolve(tableName, &st);
+    // Only a file reached through a link is left to look at here.
+    if (!S_ISREG(st.st_mode) && ::stat(QFile::encodeName(path).constData(), &st) != 0)
         throwEngineError(QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
     OpenFile& open = m_readers[path + QLatin1Char('\n') + tableName];
     if (!open.file || open.device != st.st_dev || open.inode != st.st_ino) {
-        open.file.reset();
         open.file = std::make_shared<SqliteFile>(path, tableName);
         open.device = st.st_dev;
         open.inode = st.st_ino;

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+struct stat;
+
 namespace zachet::db {
 
 class SqliteFile;
@@ -32,6 +34,10 @@ public:
     QString resolve(const QString& tableName) const;
 
 private:
+    // As resolve(tableName). When the file is a plain file and not a link, also stores its status
+    // in *found, so that the caller need not look again; otherwise leaves *found as it was.
+    QString resolve(const QString& tableName, struct ::stat* found) const;
+
     QString m_directory;
     // Files read by queries stay open in SQLite between queries: opening a WAL file afresh
     // creates and deletes its -wal and -shm files, which cost more than the query itself. An
