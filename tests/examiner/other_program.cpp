@@ -1,6 +1,7 @@
 #include "other_program.h"
 
 #include "database/storage/lock_file.h"
+#include "tests/support/program_process.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,11 +26,8 @@ QString OtherProgram::startPeer(const QString& what, const QString& table) {
     return QString::fromUtf8(said).trimmed();
 }
 
-bool OtherProgram::startTestProgram() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZACHET_MESSAGE_BOXES"), QStringLiteral("print"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    m_process.setProcessEnvironment(env);
+bool OtherProgram::startTestProgram(const TempDatabase& database) {
+    m_process.setProcessEnvironment(programEnvironment(database));
     m_process.start(QStringLiteral(ZACHET_TEST_EXECUTABLE), {});
     return m_process.waitForStarted(10000);
 }

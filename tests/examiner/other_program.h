@@ -2,6 +2,8 @@
 // row held in edit) or the test program itself. It is ended when the object goes.
 #pragma once
 
+#include "tests/support/temp_database.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,9 @@ public:
     // db_peer `what` (open or edit) on `table`: waits until it has said what it holds. Returns
     // its first line: "ready", or "error: <the engine's message>" (it has then exited).
     QString startPeer(const QString& what, const QString& table);
-    // The test program, offscreen and printing its boxes; false when it could not start.
-    bool startTestProgram();
+    // The test program on `database`, offscreen and printing its boxes; false when it could
+    // not start.
+    bool startTestProgram(const TempDatabase& database);
 
     // Closes the peer's standard input (it ends by itself) or terminates the test program, and
     // waits for it to exit.

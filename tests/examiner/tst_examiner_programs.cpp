@@ -108,7 +108,7 @@ private slots:
         OtherProgram other;
         if (testProgram) {
             if (QStringLiteral(ZACHET_TEST_EXECUTABLE).isEmpty()) QSKIP("the test program is not part of this build");
-            QVERIFY(other.startTestProgram());
+            QVERIFY(other.startTestProgram(s->database()));
         } else {
             QCOMPARE(other.startPeer(QStringLiteral("open"), QStringLiteral("test.db")), QStringLiteral("ready"));
         }

@@ -3,6 +3,7 @@
 // running on its window.
 #include "database/error.h"
 #include "examiner/unit4.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_database.h"
 #include "ui/application_title.h"
 #include "ui/message_boxes.h"
@@ -11,16 +12,10 @@
 #include <QtTest>
 #include <memory>
 
+using zachet::testing::programEnvironment;
 using zachet::testing::TempDatabase;
 
 namespace {
-
-QProcessEnvironment programEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // with the database's alias
-    env.insert(QStringLiteral("ZACHET_MESSAGE_BOXES"), QStringLiteral("print"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
 
 // The fatal box for what building DM1 raises here and now, as the printing presenter shows it.
 QString fatalBoxFor() {
@@ -58,7 +53,7 @@ private slots:
         QVERIFY2(expected.contains(QStringLiteral(": ") + message), qPrintable(expected));
 
         QProcess program;
-        program.setProcessEnvironment(programEnvironment());
+        program.setProcessEnvironment(programEnvironment(db));
         program.start(QStringLiteral(EXAMINER_PATH), {});
         // Had a window been shown, the event loop would run and the program would not end.
         QVERIFY(program.waitForFinished(20000));
@@ -79,7 +74,7 @@ private slots:
         TempDatabase db;
         db.addQuestions(2);
         QProcess program;
-        program.setProcessEnvironment(programEnvironment());
+        program.setProcessEnvironment(programEnvironment(db));
         program.start(QStringLiteral(EXAMINER_PATH), {});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY(!program.waitForFinished(1500));  // on its window, waiting for the examiner

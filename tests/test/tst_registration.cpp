@@ -1,7 +1,7 @@
 // Start-up and the registration window: what shows at start, the layout, Edit4Enter, the row
 // that "Да" appends (and a second one), "Нет", a journal that cannot be opened, and the real
 // executable without the alias db.
-#include "program_process.h"
+#include "tests/support/program_process.h"
 #include "ui/classic_style.h"
 #include "test_session.h"
 

@@ -3,7 +3,7 @@
 // died with the process. The program is a real process (test_program_driver) that builds the
 // windows as the executable does, answers and then kills itself.
 #include "database/database.h"
-#include "program_process.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_database.h"
 
 #include <QProcess>

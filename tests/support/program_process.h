@@ -1,6 +1,6 @@
-// The environment in which a test runs the test program, or its driver, as a real process: the
-// engine configuration of `database`, message boxes printed on stderr instead of shown, and
-// no display.
+// The environment in which a test runs one of the programs (the test program, its driver, the
+// examiner) as a real process: the engine configuration of `database`, message boxes printed
+// on stderr instead of shown, and no display.
 #pragma once
 
 #include "tests/support/temp_database.h"
