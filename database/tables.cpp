@@ -1,5 +1,7 @@
 #include "database/tables.h"
 
+#include "database/storage/storage.h"
+
 namespace zachet::db {
 
 namespace {

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "database/field.h"
-#include "database/storage/storage.h"
 
 #include <QList>
 #include <QString>
 
 namespace zachet::db {
+
+struct ColumnInfo;  // database/storage/storage.h
 
 struct TableDefinition {
     QString fileName;
