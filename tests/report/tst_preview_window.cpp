@@ -4,7 +4,7 @@
 #include "report/page_view.h"
 #include "report/preview_window.h"
 #include "tests/report/results_sheet_fixture.h"
-#include "ui/message_presenter.h"
+#include "tests/ui/recording_presenter.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,12 +24,6 @@ using namespace zachet::report;
 
 namespace {
 
-class RecordingPresenter : public zachet::ui::MessagePresenter {
-public:
-    void present(const zachet::ui::MessageRequest& request) override { requests.append(request); }
-    QList<zachet::ui::MessageRequest> requests;
-};
-
 std::shared_ptr<const ReportRows> rowsOf(int count) {
     return std::make_shared<TableRows>(zachet::testing::journalRows(count));
 }
@@ -45,7 +39,7 @@ class PreviewWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<PreviewWindow> preview;
     std::unique_ptr<QTemporaryDir> dir;
-    RecordingPresenter presenter;
+    zachet::testing::RecordingPresenter presenter;  // the boxes of the current test
 
     QAction* action(const char* name) const {
         auto* a = preview->findChild<QAction*>(QString::fromLatin1(name));
@@ -62,8 +56,7 @@ class PreviewWindowTest : public QObject {
 private slots:
     void initTestCase() { zachet::db::setShortDateFormat(QStringLiteral("dd.MM.yyyy")); }
     void init() {
-        presenter.requests.clear();
-        zachet::ui::MessagePresenter::install(&presenter);
+        presenter.boxes.clear();
         dir = std::make_unique<QTemporaryDir>();
         preview = std::make_unique<PreviewWindow>();
         preview->setReport(zachet::testing::resultsSheetDefinition(), rowsOf(100));
@@ -73,7 +66,6 @@ private slots:
     }
     void cleanup() {
         preview.reset();
-        zachet::ui::MessagePresenter::install(nullptr);
     }
 
     void opensOnTheFirstPage() {
@@ -159,7 +151,7 @@ private slots:
         QVERIFY(preview->sheet() == saved);
         QCOMPARE(preview->currentPage(), 0);
         QCOMPARE(label(), QStringLiteral("Страница 1 из 3"));
-        QVERIFY(presenter.requests.isEmpty());
+        QVERIFY(presenter.boxes.isEmpty());
     }
 
     void aBadFileLosesNothing() {
@@ -173,9 +165,9 @@ private slots:
 
         answerFilesWith(path);
         action("actionLoadSheet")->trigger();
-        QCOMPARE(presenter.requests.size(), 1);
-        QCOMPARE(presenter.requests.first().icon, zachet::ui::MessageIcon::Error);
-        QVERIFY(presenter.requests.first().text.contains(QStringLiteral("не является сохранённой ведомостью")));
+        QCOMPARE(presenter.boxes.size(), 1);
+        QCOMPARE(presenter.boxes.first().icon, zachet::ui::MessageIcon::Error);
+        QVERIFY(presenter.boxes.first().text.contains(QStringLiteral("не является сохранённой ведомостью")));
         QVERIFY(preview->sheet() == before);
         QCOMPARE(preview->currentPage(), 2);
     }
@@ -185,7 +177,7 @@ private slots:
         action("actionSaveSheet")->trigger();
         action("actionLoadSheet")->trigger();
         action("actionSavePdf")->trigger();
-        QVERIFY(presenter.requests.isEmpty());
+        QVERIFY(presenter.boxes.isEmpty());
         QCOMPARE(preview->pageCount(), 3);
         QVERIFY(QDir(dir->path()).isEmpty());
     }
@@ -195,7 +187,7 @@ private slots:
         answerFilesWith(path);
         action("actionSavePdf")->trigger();
         QCOMPARE(head(path, 5), QByteArray("%PDF-"));
-        QVERIFY(presenter.requests.isEmpty());
+        QVERIFY(presenter.boxes.isEmpty());
     }
 
     void withoutAPrinterPrintingSaysSoAndKeepsTheSheet() {
@@ -203,8 +195,8 @@ private slots:
         const LaidOutSheet before = preview->sheet();
         action("actionPrint")->trigger();
         action("actionPrinterSetup")->trigger();
-        QCOMPARE(presenter.requests.size(), 2);
-        for (const auto& request : presenter.requests) {
+        QCOMPARE(presenter.boxes.size(), 2);
+        for (const auto& request : presenter.boxes) {
             QVERIFY(request.text.startsWith(QStringLiteral("Принтер не установлен.")));
             QCOMPARE(request.buttons, QStringList{QStringLiteral("OK")});
         }
@@ -219,7 +211,7 @@ private slots:
         printer->setOutputFileName(path);
         preview->setPrinter(std::move(printer));
         action("actionPrint")->trigger();
-        QVERIFY(presenter.requests.isEmpty());
+        QVERIFY(presenter.boxes.isEmpty());
         QCOMPARE(head(path, 5), QByteArray("%PDF-"));
 
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
