@@ -2,6 +2,7 @@
 
 #include "examiner/unit4.h"
 #include "examiner/unit5.h"
+#include "ui/bound_control_factory.h"
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"
 #include "ui/fonts.h"
@@ -48,15 +49,6 @@ void paintTextIn(QWidget* widget, const QColor& color) {
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, color);
     widget->setPalette(palette);
-}
-
-template <class Control>
-Control* boundControl(QWidget* parent, const QString& name, const QString& field, const QRect& geometry) {
-    auto* control = new Control(parent);
-    control->setObjectName(name);
-    control->setDataField(field);
-    control->setGeometry(geometry);
-    return control;
 }
 
 }  // namespace
@@ -122,9 +114,11 @@ void TForm2::buildQuestionGroup(QWidget* client) {
     GroupBox1->setGeometry(8, 8, 393, 89);
     paintTextIn(GroupBox1, kNavy);
 
-    DBMemo1 = boundControl<ui::DataMemo>(GroupBox1, QStringLiteral("DBMemo1"), QStringLiteral("Q"), {8, 16, 329, 65});
+    DBMemo1 =
+        ui::boundControl<ui::DataMemo>(GroupBox1, QStringLiteral("DBMemo1"), QStringLiteral("Q"), {8, 16, 329, 65});
 
-    DBEdit1 = boundControl<ui::DataEdit>(GroupBox1, QStringLiteral("DBEdit1"), QStringLiteral("Nom"), {344, 16, 33, 21});
+    DBEdit1 =
+        ui::boundControl<ui::DataEdit>(GroupBox1, QStringLiteral("DBEdit1"), QStringLiteral("Nom"), {344, 16, 33, 21});
     DBEdit1->setReadOnly(true);
     DBEdit1->setFrame(false);
     DBEdit1->setFont(windowFont(kNumberFontPixels, true));
@@ -144,10 +138,10 @@ void TForm2::buildAnswerGroup(QWidget* client) {
         const int offset = (n - 1) * kAnswerPitch;
         // Answer n is DBMemo(n+1) on Ans(n); its weight box DBEdit(n+1) on B(n) stands to the
         // right of the memo's lower half.
-        answerMemos[n - 1] = boundControl<ui::DataMemo>(GroupBox2, QStringLiteral("DBMemo%1").arg(n + 1),
-                                                         QStringLiteral("Ans%1").arg(n), {8, 16 + offset, 329, 49});
-        weightEdits[n - 1] = boundControl<ui::DataEdit>(GroupBox2, QStringLiteral("DBEdit%1").arg(n + 1),
-                                                         QStringLiteral("B%1").arg(n), {344, 40 + offset, 33, 21});
+        answerMemos[n - 1] = ui::boundControl<ui::DataMemo>(GroupBox2, QStringLiteral("DBMemo%1").arg(n + 1),
+                                                             QStringLiteral("Ans%1").arg(n), {8, 16 + offset, 329, 49});
+        weightEdits[n - 1] = ui::boundControl<ui::DataEdit>(GroupBox2, QStringLiteral("DBEdit%1").arg(n + 1),
+                                                             QStringLiteral("B%1").arg(n), {344, 40 + offset, 33, 21});
     }
 }
 

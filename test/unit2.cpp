@@ -5,6 +5,7 @@
 #include "test/unit4.h"
 #include "test/unit5.h"
 #include "test/window_frame.h"
+#include "ui/bound_control_factory.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
 
@@ -32,11 +33,9 @@ QFont headerFont() {
     return font;
 }
 
+// The header's look, given to a label already placed.
 template <class Label>
-Label* headerLabel(QWidget* panel, const QString& name, const QRect& rect) {
-    auto* label = new Label(panel);
-    label->setObjectName(name);
-    label->setGeometry(rect);
+Label* inHeaderStyle(Label* label) {
     label->setFont(headerFont());
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = label->palette();
@@ -46,10 +45,7 @@ Label* headerLabel(QWidget* panel, const QString& name, const QRect& rect) {
 }
 
 ui::DataLabel* boundHeaderLabel(QWidget* panel, const QString& name, const QRect& rect, const QString& field) {
-    auto* label = headerLabel<ui::DataLabel>(panel, name, rect);
-    label->setDataSource(DM1->DTS1);
-    label->setDataField(field);
-    return label;
+    return inHeaderStyle(ui::boundControl<ui::DataLabel>(panel, name, field, rect, DM1->DTS1));
 }
 
 }  // namespace
@@ -73,18 +69,16 @@ void TForm2::buildHeader() {
     Panel1 = new BevelPanel(kSilver, this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(kPanel1);
-    DBEdit151 = new ui::DataEdit(Panel1);
-    DBEdit151->setObjectName(QStringLiteral("DBEdit151"));
-    DBEdit151->setGeometry(296, 24, 57, 21);
-    DBEdit151->setDataSource(DM1->DTS1);
-    DBEdit151->setDataField(QStringLiteral("ball"));
+    DBEdit151 = ui::boundControl<ui::DataEdit>(Panel1, QStringLiteral("DBEdit151"), QStringLiteral("ball"),
+                                               {296, 24, 57, 21}, DM1->DTS1);
     DBEdit151->setVisible(false);
     DBText1 = boundHeaderLabel(Panel1, QStringLiteral("DBText1"), {18, 8, 231, 25}, QStringLiteral("Fam"));
     DBText2 = boundHeaderLabel(Panel1, QStringLiteral("DBText2"), {18, 32, 231, 25}, QStringLiteral("Im"));
     DBText3 = boundHeaderLabel(Panel1, QStringLiteral("DBText3"), {18, 56, 223, 25}, QStringLiteral("Otch"));
     DBText5 = boundHeaderLabel(Panel1, QStringLiteral("DBText5"), {384, 16, 105, 17}, QStringLiteral("Date"));
-    Label1 = headerLabel<QLabel>(Panel1, QStringLiteral("Label1"), {352, 48, 80, 20});
-    Label1->setText(QStringLiteral("Группа №"));
+    Label1 = inHeaderStyle(new QLabel(QStringLiteral("Группа №"), Panel1));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(352, 48, 80, 20);
     DBText4 = boundHeaderLabel(Panel1, QStringLiteral("DBText4"), {432, 48, 57, 25}, QStringLiteral("Grupp"));
 }
 

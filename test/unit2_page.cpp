@@ -1,6 +1,7 @@
 #include "test/unit2_page.h"
 
 #include "test/check_mark.h"
+#include "ui/bound_control_factory.h"
 #include "ui/fonts.h"
 
 #include <QPalette>
@@ -40,12 +41,7 @@ QRect buttonRect(int n, int a) {
 QString promptText() { return QStringLiteral("Подумай  и выбери правильный ответ !"); }
 
 ui::DataTextBlock* memo(QWidget* page, int number, const QRect& rect, ui::DataSource* source, const QString& field) {
-    auto* m = new ui::DataTextBlock(page);
-    m->setObjectName(QStringLiteral("DBMemo%1").arg(number));
-    m->setGeometry(rect);
-    m->setDataSource(source);
-    m->setDataField(field);
-    return m;
+    return ui::boundControl<ui::DataTextBlock>(page, QStringLiteral("DBMemo%1").arg(number), field, rect, source);
 }
 
 }  // namespace
@@ -68,11 +64,8 @@ QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
     }
     for (int a = 1; a <= kAnswersPerQuestion; ++a) {
         const int k = answerControlNumber(n, a);
-        auto* weight = new ui::DataTextBlock(page.tabSheet);
-        weight->setObjectName(QStringLiteral("DBEdit%1").arg(k));
-        weight->setGeometry(kWeightEdit[a - 1]);
-        weight->setDataSource(source);
-        weight->setDataField(QStringLiteral("B%1").arg(a));
+        auto* weight = ui::boundControl<ui::DataTextBlock>(page.tabSheet, QStringLiteral("DBEdit%1").arg(k),
+                                                           QStringLiteral("B%1").arg(a), kWeightEdit[a - 1], source);
         weight->setVisible(false);
         page.weights[size_t(a - 1)] = weight;
 

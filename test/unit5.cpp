@@ -4,6 +4,7 @@
 #include "test/unit2.h"
 #include "test/unit4.h"
 #include "test/window_frame.h"
+#include "ui/bound_control_factory.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
 
@@ -18,9 +19,7 @@ const QColor kRed(255, 0, 0);
 
 ui::DataLabel* gradeLabel(QWidget* window, const QString& name, const QRect& rect, const QString& field,
                           int pixelHeight) {
-    auto* label = new ui::DataLabel(window);
-    label->setObjectName(name);
-    label->setGeometry(rect);
+    auto* label = ui::boundControl<ui::DataLabel>(window, name, field, rect, DM1->DTS4);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font = ui::screenFont(QStringLiteral("MS Sans Serif"), pixelHeight);
     font.setBold(true);
@@ -28,17 +27,11 @@ ui::DataLabel* gradeLabel(QWidget* window, const QString& name, const QRect& rec
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kRed);
     label->setPalette(palette);
-    label->setDataSource(DM1->DTS4);
-    label->setDataField(field);
     return label;
 }
 
 ui::DataEdit* hiddenEdit(QWidget* window, const QString& name, const QRect& rect, const QString& field) {
-    auto* edit = new ui::DataEdit(window);
-    edit->setObjectName(name);
-    edit->setGeometry(rect);
-    edit->setDataSource(DM1->DTS4);
-    edit->setDataField(field);
+    auto* edit = ui::boundControl<ui::DataEdit>(window, name, field, rect, DM1->DTS4);
     edit->setVisible(false);
     return edit;
 }

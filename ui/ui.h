@@ -3,6 +3,7 @@
 
 #include "ui/application.h"
 #include "ui/application_title.h"
+#include "ui/bound_control_factory.h"
 #include "ui/classic_style.h"
 #include "ui/data_edit.h"
 #include "ui/data_label.h"
