@@ -3,6 +3,8 @@
 #include "database/dataset.h"  // unit5.h keeps a QPointer to one and declares it only
 #include "examiner/unit5.h"
 
+#include <QProcess>
+
 namespace zachet::testing {
 
 report::ReportDefinition resultsSheetDefinition() { return examiner::TQR3::definition(); }
@@ -20,6 +22,15 @@ report::TableRows journalRows(int count) {
                      QString::number(30 + i % 20), QString::number(2 + i % 4), QStringLiteral("хорошо")});
     }
     return rows;
+}
+
+QStringList pageTexts(const QString& pdftotext, const QString& pdf) {
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
 }
 
 }  // namespace zachet::testing

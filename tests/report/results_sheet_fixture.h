@@ -1,5 +1,6 @@
 // The results sheet as the examiner program defines it (its page, bands, heights and items),
-// and journal rows made up for a test, for the report pack's tests and benchmarks.
+// journal rows made up for a test, and a printed sheet read back, for the report pack's tests
+// and benchmarks.
 #pragma once
 
 #include "report/report_definition.h"
@@ -15,5 +16,8 @@ QStringList resultsSheetColumns();
 
 // `count` rows in ascending order of surname ("Фамилия00001", …), every field filled.
 report::TableRows journalRows(int count);
+
+// The text of each page of `pdf`, by the `pdftotext` executable; an empty list when it fails.
+QStringList pageTexts(const QString& pdftotext, const QString& pdf);
 
 }  // namespace zachet::testing

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -216,11 +215,9 @@ private slots:
 
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (pdftotext.isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(60000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        QCOMPARE(text.count(QLatin1Char('\f')), 3);
+        const QStringList pages = zachet::testing::pageTexts(pdftotext, path);
+        QCOMPARE(pages.size(), 3);
+        const QString text = pages.join(QLatin1Char('\f'));
         QVERIFY(text.contains(QStringLiteral("Фамилия00100")));
         QVERIFY(text.indexOf(QStringLiteral("Преподаватель")) > text.indexOf(QStringLiteral("Фамилия00100")));
     }

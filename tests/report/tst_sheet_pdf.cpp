@@ -4,26 +4,12 @@
 #include "tests/report/results_sheet_fixture.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zachet::report;
-
-namespace {
-
-// The text of each page of `pdf`, by pdftotext; an empty list when it fails.
-QStringList pageTexts(const QString& pdftotext, const QString& pdf) {
-    QProcess p;
-    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
-
-}  // namespace
+using zachet::testing::pageTexts;
 
 class SheetPdfTest : public QObject {
     Q_OBJECT
