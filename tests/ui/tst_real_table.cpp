@@ -2,19 +2,17 @@
 // lock, a second view finds the row held, and the typed text reaches the file; over a query
 // whose fields are defined anew by each statement, controls find their fields wherever they
 // stand.
-#include "database/connection.h"
 #include "database/query.h"
-#include "database/storage/directory_storage.h"
 #include "database/table.h"
 #include "database/tables.h"
 #include "recording_presenter.h"
+#include "tests/support/temp_database.h"
 #include "ui/application_title.h"
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"
 #include "ui/data_source.h"
 #include "ui/data_text_block.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -26,7 +24,7 @@ namespace {
 std::unique_ptr<db::Table> questionBank(const QString& name) {
     auto table = std::make_unique<db::Table>();
     table->setObjectName(name);
-    table->setDatabaseName(QStringLiteral("uitest"));
+    table->setDatabaseName(QStringLiteral("db"));
     table->setTableName(QStringLiteral("que.db"));
     for (db::FieldDef def : db::questionBankTable().fields) {
         def.readOnly = def.name == QLatin1String("Id") || def.name == QLatin1String("Nom");
@@ -59,18 +57,12 @@ void typeInto(QWidget* w, const QString& text) {
 
 class RealTableTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<testing::TempDatabase> database;
 
 private slots:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        auto storage = std::make_shared<db::DirectoryStorage>(dir->path());
-        storage->createTable(QStringLiteral("que.db"), db::columnsOf(db::questionBankTable()));
-        connection = std::make_unique<db::Connection>();
-        connection->setDatabaseName(QStringLiteral("uitest"));
-        connection->openStorage(storage);
+        database = std::make_unique<testing::TempDatabase>(QStringList{QStringLiteral("que.db")});
+        QVERIFY(database->isValid());
         auto setup = questionBank(QStringLiteral("Setup"));
         setup->open();
         setup->insert();
@@ -80,8 +72,7 @@ private slots:
         ui::setApplicationTitle(QStringLiteral("Examiner"));
     }
     void cleanup() {
-        connection.reset();
-        dir.reset();
+        database.reset();
         ui::setApplicationTitle(QString());
     }
 
@@ -115,7 +106,7 @@ private slots:
     void controlsFindTheirFieldsWhenAStatementMovesThem() {
         db::Query query;
         query.setObjectName(QStringLiteral("Q1"));
-        query.setDatabaseName(QStringLiteral("uitest"));
+        query.setDatabaseName(QStringLiteral("db"));
         ui::DataSource source;
         source.setDataSet(&query);
         ui::DataTextBlock question;
