@@ -10,6 +10,7 @@
 #include "database/database.h"
 #include "database/storage/directory_storage.h"
 
+#include "bench/support/answer_cycle.h"
 #include "bench/support/ratio_reporter.h"
 
 #include <QCoreApplication>
@@ -59,29 +60,11 @@ Journal& journal(int rows) {
     return *j;
 }
 
-std::unique_ptr<Table> openJournal(int rows) {
-    auto t = std::make_unique<Table>();
-    t->setObjectName(QStringLiteral("Table1"));
-    t->setDatabaseName(journal(rows).alias);
-    t->setTableName(QStringLiteral("test.db"));
-    t->setIndexFieldNames(QStringLiteral("Id"));
-    t->addFields(resultsJournalTable().fields);
-    t->open();
-    return t;
-}
-
-const char* const kWeights[] = {"5", "7"};
+std::unique_ptr<Table> openJournal(int rows) { return zachet::bench::openResultsJournal(journal(rows).alias); }
 
 void BM_AnswerCycle_Engine(benchmark::State& state) {
     auto t = openJournal(int(state.range(0)));
-    t->last();
-    Field& q7 = t->fieldByName(QStringLiteral("Q7"));
-    int i = 0;
-    for (auto _ : state) {
-        t->edit();
-        q7.setAsString(QString::fromLatin1(kWeights[i++ & 1]));
-        t->post();
-    }
+    zachet::bench::runAnswerCycle(state, *t);
 }
 
 void BM_AnswerCycle_BareSqlite(benchmark::State& state) {

@@ -49,14 +49,10 @@ void BM_LayOutAndWritePdf(benchmark::State& state) {
 BENCHMARK(BM_LayOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayOutAndWritePdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Prints the cost of a row at `large` rows against that at `small` rows.
+// Prints the cost of a row at 10,000 rows against that at 1,000, in microseconds: the runs are
+// timed in milliseconds.
 bool perRowRatio(const zachet::bench::RatioReporter& r, const char* label, const std::string& name) {
-    const double small = r.time(name + "/1000") / 1000, large = r.time(name + "/10000") / 10000;
-    if (small <= 0 || large <= 0) return true;  // filtered out of this run
-    const double ratio = large / small;
-    std::printf("%-44s %9.2f us / %9.2f us = %5.2fx (target <= 1.2x) %s\n", label, large * 1000, small * 1000, ratio,
-                ratio <= 1.2 ? "ok" : "MISSED");
-    return ratio <= 1.2;
+    return r.ratio(label, name + "/10000", name + "/1000", 1.2, 10000 / 1000.0, 1000 / 1000.0);
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nCost per row, 10,000 rows against 1,000:\n");
+    std::printf("\nCost per row in microseconds, 10,000 rows against 1,000:\n");
     bool ok = perRowRatio(reporter, "lay out", "BM_LayOut");
     ok = perRowRatio(reporter, "lay out and write the PDF", "BM_LayOutAndWritePdf") && ok;
     return ok ? 0 : 1;

@@ -7,24 +7,18 @@
 //   valgrind --tool=callgrind --toggle-collect='*answerOnce*' build/bench/test/answer_probe
 //
 // The total then divided by 49 is one answer's cost.
+#include "bench/test/registered_program.h"
 #include "database/database.h"
-#include "test/program.h"
-#include "test/unit2.h"
-#include "test/unit4.h"
 #include "tests/support/temp_database.h"
 #include "ui/classic_style.h"
 
 #include <QApplication>
 
 using namespace zachet;
-using namespace zachet::testprogram;
 
 namespace {
 
-[[gnu::noinline]] void answerOnce(int n) {
-    Form2->SpeedButton(3 * (n - 1) + 1)->click();
-    QCoreApplication::processEvents();
-}
+[[gnu::noinline]] void answerOnce(int n) { bench::answer(n); }
 
 }  // namespace
 
@@ -35,13 +29,7 @@ int main(int argc, char** argv) {
     QApplication::setDoubleClickInterval(0);
     testing::TempDatabase database;
     database.addQuestions(db::kQuestionCount);
-    ui::Application app;
-    createProgram(app);
-    Form4->show();
-    Form4->Edit1->setText(QStringLiteral("Замеров"));
-    Form4->Edit4Enter();
-    Form4->BitBtn1->click();
-    QCoreApplication::processEvents();
+    bench::RegisteredProgram program;
     for (int n = 1; n < db::kQuestionCount; ++n) answerOnce(n);
     return 0;
 }

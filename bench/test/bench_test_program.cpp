@@ -14,12 +14,12 @@
 //
 // Run: build/bench/test/bench_test_program [--benchmark_repetitions=5]
 // Windows are built on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "bench/support/answer_cycle.h"
 #include "bench/support/ratio_reporter.h"
+#include "bench/test/registered_program.h"
 #include "database/database.h"
-#include "test/program.h"
 #include "test/unit1.h"
 #include "test/unit2.h"
-#include "test/unit4.h"
 #include "tests/support/temp_database.h"
 #include "ui/classic_style.h"
 
@@ -38,73 +38,41 @@ testing::TempDatabase& database() {
     return db;
 }
 
-// The test program built over the benchmark's database, with a candidate registered.
-class Program {
-public:
-    Program() {
-        m_app = std::make_unique<ui::Application>();
-        createProgram(*m_app);
-        Form4->show();
-        Form4->Edit1->setText(QStringLiteral("Замеров"));
-        Form4->Edit4Enter();
-        Form4->BitBtn1->click();
-        QCoreApplication::processEvents();
-    }
-
-private:
-    std::unique_ptr<ui::Application> m_app;
-};
-
 void BM_Answer_TestWindow(benchmark::State& state) {
-    auto program = std::make_unique<Program>();
+    auto program = std::make_unique<bench::RegisteredProgram>();
     int n = 1;
     for (auto _ : state) {
         if (n == db::kQuestionCount) {  // the last answer ends the test: start a new one
             state.PauseTiming();
             program.reset();
-            program = std::make_unique<Program>();
+            program = std::make_unique<bench::RegisteredProgram>();
             n = 1;
             state.ResumeTiming();
         }
-        Form2->SpeedButton(3 * (n - 1) + 1)->click();
-        QCoreApplication::processEvents();  // the next page painted
-        ++n;
+        bench::answer(n++);
     }
 }
 
 void BM_Answer_EngineCycle(benchmark::State& state) {
-    db::Table journal;
-    journal.setObjectName(QStringLiteral("Table1"));
-    journal.setDatabaseName(QStringLiteral("db"));
-    journal.setTableName(QStringLiteral("test.db"));
-    journal.setIndexFieldNames(QStringLiteral("Id"));
-    journal.addFields(db::resultsJournalTable().fields);
-    journal.open();
-    journal.last();
-    db::Field& q7 = journal.fieldByName(QStringLiteral("Q7"));
-    int i = 0;
-    for (auto _ : state) {
-        journal.edit();
-        q7.setAsString((i++ & 1) ? QStringLiteral("7") : QStringLiteral("5"));
-        journal.post();
-    }
+    auto journal = bench::openResultsJournal(QStringLiteral("db"));
+    bench::runAnswerCycle(state, *journal);
 }
 
 // The parts of an answer, on a program at question 1.
 void BM_Part_PagePaint(benchmark::State& state) {
-    Program program;
+    bench::RegisteredProgram program;
     QWidget* page = Form2->TabSheet(1);
     for (auto _ : state) page->repaint();
 }
 
 void BM_Part_StripPaint(benchmark::State& state) {
-    Program program;
+    bench::RegisteredProgram program;
     QWidget* strip = Form2->PageControl1->tabBar();
     for (auto _ : state) strip->repaint();
 }
 
 void BM_Part_NextQuestion(benchmark::State& state) {
-    Program program;
+    bench::RegisteredProgram program;
     int n = 1;
     for (auto _ : state) {
         DM1->Q(n)->close();
