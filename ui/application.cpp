@@ -20,15 +20,10 @@ Application::~Application() {
 }
 
 bool Application::startUp(const std::function<void()>& step) {
-    CaughtError error;
-    try {
-        step();
-        return true;
-    } catch (...) {
-        error = currentError();
-    }
+    const std::optional<CaughtError> error = runCatching(step);
+    if (!error) return true;
     m_startFailed = true;
-    showFatalStartupError(error.kind, error.message);
+    showFatalStartupError(error->kind, error->message);
     return false;
 }
 

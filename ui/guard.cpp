@@ -19,17 +19,19 @@ CaughtError currentError() {
     }
 }
 
-bool runGuarded(const std::function<void()>& handler) {
-    // The box is shown after the catch block: it may run a nested event loop, which is better
-    // not done while an exception is still being handled.
-    CaughtError error;
+std::optional<CaughtError> runCatching(const std::function<void()>& step) {
     try {
-        handler();
-        return true;
+        step();
+        return std::nullopt;
     } catch (...) {
-        error = currentError();
+        return currentError();
     }
-    showErrorMessage(error.message);
+}
+
+bool runGuarded(const std::function<void()>& handler) {
+    const std::optional<CaughtError> error = runCatching(handler);
+    if (!error) return true;
+    showErrorMessage(error->message);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -29,6 +30,11 @@ struct CaughtError {
     QString message;
 };
 CaughtError currentError();
+
+// Runs `step`: nothing when it ran to its end, else the error it threw. The caller tells the
+// user, after the catch block: a box may run a nested event loop, which is better not done
+// while an exception is still being handled.
+std::optional<CaughtError> runCatching(const std::function<void()>& step);
 
 namespace detail {
 template <typename Receiver, typename Handler, typename... Args>
