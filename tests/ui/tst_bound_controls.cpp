@@ -97,10 +97,6 @@ class BoundControlsTest : public QObject {
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
     }
 
-    static void type(QWidget* w, const QString& text) {
-        for (QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), {});
-    }
-
     static QMenu* openContextMenu(QWidget* w) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(target(w), &event);
@@ -337,14 +333,14 @@ private slots:
         auto* name = edit(QStringLiteral("DBEdit1"));
         name->setReadOnly(true);
         focusAtEnd(name);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(view->state(), DatasetState::Browse);
         view->edit();
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(name->text(), QStringLiteral("abc"));
         name->setReadOnly(false);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(name->text(), QStringLiteral("abcx"));
     }
 
@@ -352,11 +348,11 @@ private slots:
         source->setAutoEdit(false);
         auto* name = edit(QStringLiteral("DBEdit1"));
         focusAtEnd(name);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(view->state(), DatasetState::Browse);
         QCOMPARE(name->text(), QStringLiteral("abc"));
         view->edit();  // typing works once the program begins Edit
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(name->text(), QStringLiteral("abcx"));
     }
 
@@ -364,7 +360,7 @@ private slots:
         table->lockedElsewhere = true;
         auto* name = edit(QStringLiteral("DBEdit1"));
         focusAtEnd(name);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(view->state(), DatasetState::Browse);
         QCOMPARE(name->text(), QStringLiteral("abc"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Record locked by another user.")});
@@ -389,7 +385,7 @@ private slots:
         focusAtEnd(c);
         if (action == QLatin1String("edit-undo")) {
             // Something to undo in browse mode: a change typed and posted.
-            type(c, QStringLiteral("x"));
+            QTest::keyClicks(c, QStringLiteral("x"));
             view->post();
             QCOMPARE(view->state(), DatasetState::Browse);
             QCOMPARE(textOf(c), QStringLiteral("abcx"));
@@ -434,7 +430,7 @@ private slots:
         auto* name = edit(QStringLiteral("DBEdit1"));
         name->setFocus();
         name->selectAll();
-        type(name, QStringLiteral("abcdefghijklmnopqrstuvwxyz1234"));
+        QTest::keyClicks(name, QStringLiteral("abcdefghijklmnopqrstuvwxyz1234"));
         QCOMPARE(name->text(), QStringLiteral("abcdefghijklmnopqrstuvwxy"));
         name->selectAll();
         QGuiApplication::clipboard()->setText(QString(40, u'Ж'));
@@ -444,7 +440,7 @@ private slots:
         auto* weight = edit(QStringLiteral("DBEdit2"));
         weight->setFocus();
         weight->selectAll();
-        type(weight, QStringLiteral("78"));
+        QTest::keyClicks(weight, QStringLiteral("78"));
         QCOMPARE(weight->text(), QStringLiteral("7"));
         view->post();
         QCOMPARE(table->rows.at(0).at(1).toString(), QString(25, u'Ж'));
@@ -459,7 +455,7 @@ private slots:
     void textGoesToTheRecordWhenTheFocusLeaves() {
         auto* name = edit(QStringLiteral("DBEdit1"));
         focusAtEnd(name);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(fieldText("Name"), QStringLiteral("abc"));
         other()->setFocus(Qt::TabFocusReason);
         QCOMPARE(fieldText("Name"), QStringLiteral("abcx"));
@@ -472,7 +468,7 @@ private slots:
     void windowLosingFocusDoesNotWriteTheText() {
         auto* name = edit(QStringLiteral("DBEdit1"));
         focusAtEnd(name);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
             QFocusEvent out(QEvent::FocusOut, reason);
             QApplication::sendEvent(name, &out);
@@ -483,9 +479,9 @@ private slots:
     void everyControlsTextGoesToTheRecordBeforePost() {
         auto* name = edit(QStringLiteral("DBEdit1"));
         focusAtEnd(name);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         focusAtEnd(memo());
-        type(memo(), QStringLiteral("y"));
+        QTest::keyClicks(memo(), QStringLiteral("y"));
         QCOMPARE(fieldText("Q"), QStringLiteral("abc"));  // the memo still has the focus
         view->post();
         QCOMPARE(table->rows.at(0).at(1).toString(), QStringLiteral("abcx"));
@@ -495,7 +491,7 @@ private slots:
 
     void automaticSaveTakesTheTextBeforeMoving() {
         focusAtEnd(memo());
-        type(memo(), QStringLiteral("y"));
+        QTest::keyClicks(memo(), QStringLiteral("y"));
         view->next();
         QCOMPARE(table->rows.at(0).at(2).toString(), QStringLiteral("abcy"));
         QCOMPARE(memo()->toPlainText(), QStringLiteral("second question"));
@@ -505,7 +501,7 @@ private slots:
     void refusedValueKeepsTheFocusAndIsShown() {
         auto* score = edit(QStringLiteral("DBEdit4"));
         focusAtEnd(score);
-        type(score, QStringLiteral("x"));
+        QTest::keyClicks(score, QStringLiteral("x"));
         other()->setFocus(Qt::TabFocusReason);
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Invalid value for field 'Score'")});
         QVERIFY(view->fieldByName(QStringLiteral("Score")).isNull());
@@ -514,7 +510,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::DatabaseError, view->post());
         QCOMPARE(view->state(), DatasetState::Edit);
         score->selectAll();
-        type(score, QStringLiteral("7"));
+        QTest::keyClicks(score, QStringLiteral("7"));
         view->post();
         QCOMPARE(table->rows.at(0).at(5).toDouble(), 7.0);
     }
@@ -528,7 +524,7 @@ private slots:
         QFETCH(QString, name);
         QWidget* c = control<QWidget>(name);
         focusAtEnd(c);
-        type(c, QStringLiteral("xy"));
+        QTest::keyClicks(c, QStringLiteral("xy"));
         QTest::keyClick(c, Qt::Key_Escape);
         QCOMPARE(textOf(c), QStringLiteral("abc"));
         QCOMPARE(view->state(), DatasetState::Edit);
@@ -542,7 +538,7 @@ private slots:
         QCOMPARE(name->text(), QString());
         source.reset();
         focusAtEnd(name);
-        type(name, QStringLiteral("x"));
+        QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(name->text(), QString());
     }
 };

@@ -49,10 +49,6 @@ struct BoundView {
     }
 };
 
-void typeInto(QWidget* w, const QString& text) {
-    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), {});
-}
-
 }  // namespace
 
 class RealTableTest : public QObject {
@@ -83,13 +79,13 @@ private slots:
         QCOMPARE(first.memo.toPlainText(), QStringLiteral("Вопрос"));
 
         first.memo.moveCursor(QTextCursor::End);
-        typeInto(&first.memo, QStringLiteral("?"));
+        QTest::keyClicks(&first.memo, QStringLiteral("?"));
         QCOMPARE(first.table->state(), db::DatasetState::Edit);
 
         // The other view's box cannot begin Edit on the held row: the engine says so, and the
         // key has no effect.
         second.weight.selectAll();
-        typeInto(&second.weight, QStringLiteral("7"));
+        QTest::keyClicks(&second.weight, QStringLiteral("7"));
         QCOMPARE(second.table->state(), db::DatasetState::Browse);
         QCOMPARE(second.weight.text(), QStringLiteral("1"));
         QCOMPARE(boxes.boxes.size(), 1);
@@ -99,7 +95,7 @@ private slots:
         BoundView reader(QStringLiteral("Table1"));
         QCOMPARE(reader.memo.toPlainText(), QStringLiteral("Вопрос?"));
         // The lock went with the post.
-        typeInto(&second.weight, QStringLiteral("7"));
+        QTest::keyClicks(&second.weight, QStringLiteral("7"));
         QCOMPARE(second.table->state(), db::DatasetState::Edit);
     }
 
@@ -142,7 +138,7 @@ private slots:
         weight.setDataSource(&source);
         weight.setDataField(QStringLiteral("B1"));
         table->open();
-        typeInto(&weight, QStringLiteral("7"));
+        QTest::keyClicks(&weight, QStringLiteral("7"));
         QCOMPARE(table->state(), db::DatasetState::Browse);
         QCOMPARE(weight.text(), QStringLiteral("1"));
         QVERIFY(boxes.boxes.isEmpty());
