@@ -15,19 +15,36 @@ namespace zachet::report {
 
 namespace {
 
-// The fonts of one page, made once each: a page repeats a handful of fonts many times.
+// The fonts of one page, each made and measured once: a page repeats a handful of fonts many
+// times.
 class FontCache {
 public:
-    const QFont& font(const ReportFont& wanted) {
-        for (const auto& [key, font] : m_fonts) {
-            if (key == wanted) return font;
+    explicit FontCache(QPainter& painter) : m_painter(painter) {}
+
+    // Gives the painter the font `wanted` and returns its ascent in the device's pixels.
+    double select(const ReportFont& wanted) {
+        for (const Entry& e : m_fonts) {
+            if (e.wanted == wanted) {
+                m_painter.setFont(e.font);
+                return e.ascent;
+            }
         }
-        m_fonts.emplace_back(wanted, fontForDevice(wanted));
-        return m_fonts.back().second;
+        QFont font = fontForDevice(wanted);
+        m_painter.setFont(font);
+        // Measured as the painter holds it: resolved against the device's own font.
+        const double ascent = QFontMetricsF(m_painter.font(), m_painter.device()).ascent();
+        m_fonts.push_back({wanted, std::move(font), ascent});
+        return ascent;
     }
 
 private:
-    std::vector<std::pair<ReportFont, QFont>> m_fonts;
+    struct Entry {
+        ReportFont wanted;
+        QFont font;
+        double ascent;
+    };
+    QPainter& m_painter;
+    std::vector<Entry> m_fonts;
 };
 
 }  // namespace
@@ -56,7 +73,7 @@ void paintPage(QPainter& painter, const LaidOutPage& page) {
     rulePen.setCosmetic(true);
     rulePen.setCapStyle(Qt::FlatCap);
 
-    FontCache fonts;
+    FontCache fonts(painter);
     for (const PlacedItem& item : page.items) {
         if (item.kind == PlacedItem::Kind::Rule) {
             rulePen.setWidth(item.penWidthPx);
@@ -66,8 +83,7 @@ void paintPage(QPainter& painter, const LaidOutPage& page) {
             continue;
         }
         painter.setPen(Qt::black);
-        painter.setFont(fonts.font(item.font));
-        const double ascent = QFontMetricsF(painter.font(), device).ascent();
+        const double ascent = fonts.select(item.font);
         painter.drawText(QPointF(item.xMm * xDotsPerMm, item.yMm * yDotsPerMm + ascent), item.text);
     }
     painter.restore();
