@@ -29,27 +29,11 @@ namespace {
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kPurple(0x80, 0x00, 0x80);
 
-// The window's font: "MS Sans Serif" 8 pt, 11 pixels high.
-constexpr int kFontPixels = 11;
 // The number box: "MS Sans Serif" 10 pt, 13 pixels high.
 constexpr int kNumberFontPixels = 13;
 constexpr int kToolBarHeight = 33;
 // The answers and their weight boxes repeat every 56 pixels down the group.
 constexpr int kAnswerPitch = 56;
-
-QFont windowFont(int pixels, bool bold = false) {
-    QFont font = ui::screenFont(QStringLiteral("MS Sans Serif"), pixels);
-    font.setBold(bold);
-    return font;
-}
-
-// Text in `color`: a group's caption and everything inside it, or a button's caption.
-void paintTextIn(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, color);
-    widget->setPalette(palette);
-}
 
 }  // namespace
 
@@ -58,7 +42,7 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Модуль экзаменатора"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(windowFont(kFontPixels));
+    setFont(ui::defaultWindowFont());
 
     buildMenu();
     auto* client = new QWidget(this);
@@ -112,7 +96,7 @@ void TForm2::buildQuestionGroup(QWidget* client) {
     GroupBox1 = new QGroupBox(QStringLiteral("Вопрос"), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 8, 393, 89);
-    paintTextIn(GroupBox1, kNavy);
+    ui::setTextColor(GroupBox1, kNavy);
 
     DBMemo1 =
         ui::boundControl<ui::DataMemo>(GroupBox1, QStringLiteral("DBMemo1"), QStringLiteral("Q"), {8, 16, 329, 65});
@@ -121,7 +105,7 @@ void TForm2::buildQuestionGroup(QWidget* client) {
         ui::boundControl<ui::DataEdit>(GroupBox1, QStringLiteral("DBEdit1"), QStringLiteral("Nom"), {344, 16, 33, 21});
     DBEdit1->setReadOnly(true);
     DBEdit1->setFrame(false);
-    DBEdit1->setFont(windowFont(kNumberFontPixels, true));
+    DBEdit1->setFont(ui::windowFont(kNumberFontPixels, true));
     QPalette number = DBEdit1->palette();
     number.setColor(QPalette::Text, kPurple);
     number.setColor(QPalette::Base, number.color(QPalette::Window));  // the window's face
@@ -132,7 +116,7 @@ void TForm2::buildAnswerGroup(QWidget* client) {
     GroupBox2 = new QGroupBox(QStringLiteral("Ответы"), client);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(8, 104, 393, 193);
-    paintTextIn(GroupBox2, kNavy);
+    ui::setTextColor(GroupBox2, kNavy);
 
     for (int n = 1; n <= 3; ++n) {
         const int offset = (n - 1) * kAnswerPitch;
@@ -165,8 +149,8 @@ void TForm2::buildButtons(QWidget* client) {
         b.button->setObjectName(QString::fromLatin1(b.name));
         b.button->setGeometry(b.geometry);
         b.button->setAutoDefault(false);
-        b.button->setFont(windowFont(kFontPixels, b.bold));
-        paintTextIn(b.button, kNavy);
+        b.button->setFont(ui::windowFont(ui::kDefaultFontPixelHeight, b.bold));
+        ui::setTextColor(b.button, kNavy);
         ui::connectHandler(b.button, &QPushButton::clicked, this, b.click);
     }
 }

@@ -24,23 +24,14 @@ constexpr QRect kPanel2{0, 88, 505, 281};
 constexpr QRect kPageControl{4, 4, 493, 269};
 constexpr int kTabWidth = 20;
 constexpr int kHeaderPixelHeight = 16;
-const QColor kSilver(192, 192, 192);
 const QColor kHeaderGrey(128, 128, 128);
-
-QFont headerFont() {
-    QFont font = ui::screenFont(QStringLiteral("MS Sans Serif"), kHeaderPixelHeight);
-    font.setBold(true);
-    return font;
-}
 
 // The header's look, given to a label already placed.
 template <class Label>
 Label* inHeaderStyle(Label* label) {
-    label->setFont(headerFont());
+    label->setFont(ui::windowFont(kHeaderPixelHeight, true));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kHeaderGrey);
-    label->setPalette(palette);
+    ui::setTextColor(label, kHeaderGrey);
     return label;
 }
 

@@ -4,8 +4,6 @@
 #include "ui/bound_control_factory.h"
 #include "ui/fonts.h"
 
-#include <QPalette>
-
 namespace zachet::testprogram {
 namespace {
 
@@ -18,7 +16,6 @@ constexpr QRect kAnswerButton[kAnswersPerQuestion] = {{454, 64, 23, 22}, {454, 1
 constexpr QRect kPrompt{104, 205, 292, 16};
 constexpr int kPromptPixelHeight = 13;
 constexpr int kWhitePromptPages = 4;  // the prompt is white on pages 1..4, silver after
-const QColor kSilver(192, 192, 192);
 
 // The buttons that stand a little off the others' places on their pages, kept as they were.
 struct ButtonDeviation {
@@ -82,12 +79,8 @@ QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
     page.prompt = new QLabel(promptText(), page.tabSheet);
     page.prompt->setObjectName(QStringLiteral("Label%1").arg(promptLabelNumber(n)));
     page.prompt->setGeometry(kPrompt);
-    QFont font = ui::screenFont(QStringLiteral("MS Sans Serif"), kPromptPixelHeight);
-    font.setBold(true);
-    page.prompt->setFont(font);
-    QPalette palette = page.prompt->palette();
-    palette.setColor(QPalette::WindowText, n <= kWhitePromptPages ? QColor(Qt::white) : kSilver);
-    page.prompt->setPalette(palette);
+    page.prompt->setFont(ui::windowFont(kPromptPixelHeight, true));
+    ui::setTextColor(page.prompt, n <= kWhitePromptPages ? QColor(Qt::white) : kSilver);
     return page;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/data_source.h"
 #include "ui/data_text_block.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -23,6 +24,9 @@
 namespace zachet::testprogram {
 
 inline constexpr int kAnswersPerQuestion = 3;
+
+// The test window's silver: the header's ground, and the prompt's colour on the later pages.
+inline constexpr QColor kSilver{192, 192, 192};
 
 // Where answer button k (1..150) stands: its page, and which answer of that page it is.
 constexpr int pageOfButton(int k) { return (k + kAnswersPerQuestion - 1) / kAnswersPerQuestion; }

@@ -21,12 +21,8 @@ ui::DataLabel* gradeLabel(QWidget* window, const QString& name, const QRect& rec
                           int pixelHeight) {
     auto* label = ui::boundControl<ui::DataLabel>(window, name, field, rect, DM1->DTS4);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont font = ui::screenFont(QStringLiteral("MS Sans Serif"), pixelHeight);
-    font.setBold(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kRed);
-    label->setPalette(palette);
+    label->setFont(ui::windowFont(pixelHeight, true));
+    ui::setTextColor(label, kRed);
     return label;
 }
 

@@ -1,5 +1,9 @@
 #include "ui/fonts.h"
 
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
 namespace zachet::ui {
 
 QString screenFontFamily(const QString& family) {
@@ -17,5 +21,18 @@ QFont screenFont(const QString& family, int pixelHeight) {
 }
 
 QFont defaultWindowFont() { return screenFont(QStringLiteral("MS Sans Serif"), kDefaultFontPixelHeight); }
+
+QFont windowFont(int pixelHeight, bool bold) {
+    QFont font = screenFont(QStringLiteral("MS Sans Serif"), pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
+}
 
 }  // namespace zachet::ui

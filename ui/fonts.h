@@ -1,10 +1,13 @@
-// The fonts of the windows. The windows were drawn for "MS Sans Serif" and "Arial"; both are
-// shown in Liberation Sans (Arial's metrics, and close enough to the old screen font at the
-// same pixel height), so that the given sizes and positions still fit their texts.
+// The fonts and text colours of the windows. The windows were drawn for "MS Sans Serif" and
+// "Arial"; both are shown in Liberation Sans (Arial's metrics, and close enough to the old screen
+// font at the same pixel height), so that the given sizes and positions still fit their texts.
 #pragma once
 
 #include <QFont>
 #include <QString>
+
+class QColor;
+class QWidget;
 
 namespace zachet::ui {
 
@@ -18,5 +21,12 @@ QFont screenFont(const QString& family, int pixelHeight);
 // The windows' default font, "MS Sans Serif" of 8 points: 11 pixels high.
 inline constexpr int kDefaultFontPixelHeight = 11;
 QFont defaultWindowFont();
+
+// "MS Sans Serif" at a character height of `pixelHeight` pixels, bold or of normal weight.
+QFont windowFont(int pixelHeight, bool bold = false);
+
+// Shows the text of `widget` and of the controls inside it in `color`: a label's text, a group's
+// caption and what the group holds, a button's caption.
+void setTextColor(QWidget* widget, const QColor& color);
 
 }  // namespace zachet::ui
