@@ -100,4 +100,8 @@ QStringList ExaminerSession::storedQuestions() const {
     return rows;
 }
 
+int ExaminerSession::journalRowCount() const {
+    return m_database->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT count(*) FROM test")).toInt();
+}
+
 }  // namespace zachet::testing

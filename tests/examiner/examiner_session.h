@@ -22,6 +22,11 @@ namespace zachet::testing {
 
 class ExaminerSession {
 public:
+    // The engine's refusal to empty the results journal while another view or program holds
+    // it open, as its box says it.
+    static inline const QString kJournalInUse =
+        QStringLiteral("Table 'test.DB' is open in another program or view and cannot be emptied.");
+
     // `questions` rows are put into the question bank before the program starts.
     explicit ExaminerSession(int questions = 3);
     // Starts the program on `database`, which the caller has filled (or left without tables).
@@ -69,6 +74,8 @@ public:
 
     // Every question as stored: one line per row, "Id|Nom|Q|Ans1|B1|Ans2|B2|Ans3|B3".
     QStringList storedQuestions() const;
+    // The rows of the results journal as stored.
+    int journalRowCount() const;
 
 private:
     void start();

@@ -15,7 +15,6 @@ using zachet::testing::OtherProgram;
 namespace {
 
 const QString kLocked = QStringLiteral("Record locked by another user: table 'que.db', row 1");
-const QString kJournalInUse = QStringLiteral("Table 'test.DB' is open in another program or view and cannot be emptied.");
 const QString kEmptied = QStringLiteral("Все записи удалены!");
 
 }  // namespace
@@ -35,9 +34,6 @@ private:
                                QStringLiteral("INSERT INTO test (Fam, Date, Q1, Summ) VALUES ('Кандидат%1', "
                                               "'2024-05-15', 5, 5)")
                                    .arg(i));
-    }
-    int journalRows() const {
-        return s->database().scalar(QStringLiteral("test.db"), QStringLiteral("SELECT count(*) FROM test")).toInt();
     }
 
 private slots:
@@ -116,15 +112,15 @@ private slots:
                  qPrintable(other.errorOutput()));
 
         s->form().N4->trigger();
-        QCOMPARE(s->boxes().texts(), QStringList{kJournalInUse});
-        QCOMPARE(journalRows(), 3);
+        QCOMPARE(s->boxes().texts(), QStringList{ExaminerSession::kJournalInUse});
+        QCOMPARE(s->journalRowCount(), 3);
         QVERIFY(!zachet::examiner::DM1->Table2->isActive());
         QVERIFY(other.isRunning());
 
         QVERIFY(other.end());
         s->form().N4->trigger();
-        QCOMPARE(s->boxes().texts(), (QStringList{kJournalInUse, kEmptied}));
-        QCOMPARE(journalRows(), 0);
+        QCOMPARE(s->boxes().texts(), (QStringList{ExaminerSession::kJournalInUse, kEmptied}));
+        QCOMPARE(s->journalRowCount(), 0);
     }
 
     void afterEmptyingTheExaminerHoldsTheJournalOpenUntilItEnds() {

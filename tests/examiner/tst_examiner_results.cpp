@@ -29,7 +29,6 @@ using zachet::testing::TempDatabase;
 
 namespace {
 
-const QString kRefused = QStringLiteral("Table 'test.DB' is open in another program or view and cannot be emptied.");
 
 zachet::db::Table* journalView(const QString& name) {
     auto* t = new zachet::db::Table;
@@ -56,9 +55,6 @@ private:
                            QStringLiteral("INSERT INTO test (Fam, Im, Otch, Grupp, Date, Summ, Itog, Prim) VALUES "
                                           "('%1', 'Иван', 'Петрович', '101', '2024-05-15', %2, %3, 'хорошо')")
                                .arg(fam, summ, itog));
-    }
-    int journalRows() const {
-        return s->database().scalar(QStringLiteral("test.db"), QStringLiteral("SELECT count(*) FROM test")).toInt();
     }
     zachet::db::Table& table2() const { return *zachet::examiner::DM1->Table2; }
 
@@ -139,7 +135,7 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("Все записи удалены!"));
         QCOMPARE(box.icon, zachet::ui::MessageIcon::Information);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-        QCOMPARE(journalRows(), 0);
+        QCOMPARE(s->journalRowCount(), 0);
         QCOMPARE(table2().state(), DatasetState::Browse);  // open again, idle
         QCOMPARE(s->storedQuestions(), questions);
         QCOMPARE(s->database().scalar(QStringLiteral("Res.db"), QStringLiteral("SELECT count(*) FROM Res")).toInt(), 1);
@@ -151,7 +147,7 @@ private slots:
         addResult(QStringLiteral("Второй"));  // a candidate came meanwhile
         emptyJournal();
         QCOMPARE(s->boxes().texts(), QStringList(2, QStringLiteral("Все записи удалены!")));
-        QCOMPARE(journalRows(), 0);
+        QCOMPARE(s->journalRowCount(), 0);
     }
 
     void emptyingIsRefusedWhileTheJournalIsOpen_data() {
@@ -168,15 +164,15 @@ private slots:
         other->open();
 
         emptyJournal();
-        QCOMPARE(s->boxes().texts(), QStringList{kRefused});
+        QCOMPARE(s->boxes().texts(), QStringList{ExaminerSession::kJournalInUse});
         QCOMPARE(s->boxes().boxes.first().caption, zachet::ui::applicationTitle());
-        QCOMPARE(journalRows(), 2);
+        QCOMPARE(s->journalRowCount(), 2);
         QVERIFY(!table2().isActive());  // closed, whatever it was before
 
         other.reset();
         emptyJournal();  // a later attempt starts over and succeeds
         QCOMPARE(s->boxes().texts().last(), QStringLiteral("Все записи удалены!"));
-        QCOMPARE(journalRows(), 0);
+        QCOMPARE(s->journalRowCount(), 0);
     }
 
     void withoutAJournalBothCommandsFail() {
