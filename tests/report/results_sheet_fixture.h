@@ -8,7 +8,7 @@
 
 namespace zachet::testing {
 
-// The sheet's definition: the examiner's own (TQR3::definition()).
+// The sheet's definition, item for item.
 report::ReportDefinition resultsSheetDefinition();
 
 // The eight columns the sheet prints, in the query's order.
