@@ -71,24 +71,18 @@ bool TextLineCache::draw(QPainter& painter, const QRect& rect, int flags, const 
         yoff = rect.height() - height;
     else if (flags & Qt::AlignVCenter)
         yoff = (rect.height() - height) / 2;
-    qreal xoff = 0;
-    if (flags & Qt::AlignRight)
-        xoff = rect.width() - width;
-    else if (flags & Qt::AlignHCenter)
-        xoff = (rect.width() - width) / 2;
-    const QRectF bounds(rect.x() + xoff, rect.y() + yoff, width, height);
+    // Where a run `extent` pixels wide begins across the rectangle.
+    const auto xoff = [&](qreal extent) -> qreal {
+        if (flags & Qt::AlignRight) return rect.width() - extent;
+        if (flags & Qt::AlignHCenter) return (rect.width() - extent) / 2;
+        return 0;
+    };
+    const QRectF bounds(rect.x() + xoff(width), rect.y() + yoff, width, height);
     if (!(flags & Qt::TextDontClip) && !QRectF(rect).contains(bounds)) return false;
     // A right-aligned line that begins with blanks would also shift by their width.
     if ((flags & Qt::AlignRight) && text.front().isSpace()) return false;
 
-    const qreal advance = line.horizontalAdvance();
-    if (flags & Qt::AlignRight)
-        xoff = rect.width() - advance;
-    else if (flags & Qt::AlignHCenter)
-        xoff = (rect.width() - advance) / 2;
-    else
-        xoff = 0;
-    line.draw(&painter, QPointF(rect.x() + xoff, rect.y() + yoff));
+    line.draw(&painter, QPointF(rect.x() + xoff(line.horizontalAdvance()), rect.y() + yoff));
     return true;
 }
 

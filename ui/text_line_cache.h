@@ -38,6 +38,8 @@ private:
     struct Line {
         QFont font;
         int dpi;
+        // Held by pointer, since a layout can be neither copied nor moved; a shared one, since
+        // QHash copies its values when it detaches. Nothing else holds it.
         std::shared_ptr<QTextLayout> layout;
     };
     static bool isPlainLine(const QString& text);
