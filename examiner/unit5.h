@@ -25,7 +25,6 @@ public:
 
     // The view whose rows the report prints (Q46); not owned.
     void setDataSet(db::Dataset* dataset) { m_dataSet = dataset; }
-    db::Dataset* dataSet() const { return m_dataSet; }
 
     // The page, the bands and their items, in millimetres.
     static report::ReportDefinition definition();

@@ -4,7 +4,6 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 
 namespace zachet::ui {
 
@@ -39,7 +38,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_mainWindow || event->type() != QEvent::Close)
         return QObject::eventFilter(watched, event);
     // The window's own close handler decides first; only a close it accepts ends the program.
-    static_cast<QObject*>(watched)->event(event);
+    watched->event(event);
     if (event->isAccepted()) {
         m_mainWindowClosed = true;
         QCoreApplication::quit();

@@ -6,7 +6,6 @@
 #include "ui/message_presenter.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 #include <cstdio>
 
 namespace zachet::ui {
