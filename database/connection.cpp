@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <vector>
 #include <algorithm>
+#include <vector>
 
 namespace zachet::db {
 
@@ -28,16 +28,21 @@ Connection::~Connection() { close(); }
 std::shared_ptr<Storage> Connection::storageForAlias(const QString& alias) {
     const auto def = EngineConfig::alias(alias);
     if (!def)
-        throwEngineError(QStringLiteral("Alias '%1' is not defined in the engine configuration (%2)")
-                             .arg(alias, EngineConfig::configFilePath()));
-    if (!def->driver.isEmpty() && def->driver.compare(QStringLiteral("sqlite"), Qt::CaseInsensitive) != 0)
-        throwEngineError(QStringLiteral("Alias '%1' uses the driver '%2', which this engine does not have")
-                             .arg(alias, def->driver));
+        throwEngineError(
+            QStringLiteral("Alias '%1' is not defined in the engine configuration (%2)")
+                .arg(alias, EngineConfig::configFilePath()));
+    if (!def->driver.isEmpty() &&
+        def->driver.compare(QStringLiteral("sqlite"), Qt::CaseInsensitive) != 0)
+        throwEngineError(
+            QStringLiteral("Alias '%1' uses the driver '%2', which this engine does not have")
+                .arg(alias, def->driver));
     if (def->path.isEmpty())
-        throwEngineError(QStringLiteral("Alias '%1' names no directory (path is empty)").arg(alias));
+        throwEngineError(
+            QStringLiteral("Alias '%1' names no directory (path is empty)").arg(alias));
     const QFileInfo dir(def->path);
     if (!dir.isDir())
-        throwEngineError(QStringLiteral("Directory '%1' of alias '%2' not found").arg(def->path, alias));
+        throwEngineError(
+            QStringLiteral("Directory '%1' of alias '%2' not found").arg(def->path, alias));
     return std::make_shared<DirectoryStorage>(dir.absoluteFilePath());
 }
 

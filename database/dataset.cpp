@@ -281,8 +281,7 @@ void Dataset::setFieldValue(const Field& f, QVariant value) {
     if (!calcWrite) {
         checkActive();
         if (!isEditing()) fail(QString::fromLatin1(msg::kNotEditing));
-        if (f.isReadOnly())
-            throwFieldError(QString::fromLatin1(msg::kFieldReadOnly).arg(f.name()));
+        if (f.isReadOnly()) throwFieldError(QString::fromLatin1(msg::kFieldReadOnly).arg(f.name()));
     }
     QVariant v = f.converted(value);  // throws: the field keeps its value
     if (!m_current) return;

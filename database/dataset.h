@@ -43,7 +43,12 @@
 
 namespace zachet::db {
 
-enum class DatasetState { Inactive, Browse, Edit, Insert };
+enum class DatasetState {
+    Inactive,
+    Browse,
+    Edit,
+    Insert
+};
 
 // A control that holds an edited text not yet in the record.
 class RecordEditor {
@@ -70,19 +75,23 @@ public:
 
     int fieldCount() const { return int(m_fields.size()); }
     Field& field(int i) const { return *m_fields.at(size_t(i)); }
-    Field* findField(const QString& name) const;  // case-insensitive; nullptr when absent
+    Field* findField(const QString& name) const;    // case-insensitive; nullptr when absent
     Field& fieldByName(const QString& name) const;  // "<Name>: Field 'X' not found"
 
     // Runs whenever calculated fields must be worked out again: a row is read, the row enters
     // edit mode, or a stored field of the row being changed is set. Calculated fields are
     // cleared before each call.
-    void setOnCalcFields(std::function<void(Dataset&)> handler) { m_onCalcFields = std::move(handler); }
+    void setOnCalcFields(std::function<void(Dataset&)> handler) {
+        m_onCalcFields = std::move(handler);
+    }
 
     void open();
     void close();
     bool isActive() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }
-    bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
+    bool isEditing() const {
+        return m_state == DatasetState::Edit || m_state == DatasetState::Insert;
+    }
 
     void first();
     void next();   // on the last row: nothing changes, eof() becomes true
@@ -92,7 +101,7 @@ public:
     bool bof() const { return m_bof; }
     bool isEmpty() const;  // open and without a current row
 
-    void edit();    // nothing in Edit/Insert; an empty view begins a new row instead
+    void edit();  // nothing in Edit/Insert; an empty view begins a new row instead
     void insert();
     void post();
     void cancel();
@@ -118,7 +127,13 @@ protected:
         QVariant orderValue;  // what orders the row, when not the key itself
         QVector<QVariant> values;
     };
-    enum class Fetch { First, Last, Next, Prior, Current };
+    enum class Fetch {
+        First,
+        Last,
+        Next,
+        Prior,
+        Current
+    };
 
     // Opens the rows: checks the persistent fields (or defines them with defineFields()).
     virtual void openRows() = 0;

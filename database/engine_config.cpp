@@ -41,12 +41,14 @@ QList<AliasDefinition> EngineConfig::aliases() {
     if (!QFileInfo::exists(path)) return result;
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() == QSettings::FormatError)
-        throwEngineError(QStringLiteral("The engine configuration '%1' is not a valid INI file").arg(path));
+        throwEngineError(
+            QStringLiteral("The engine configuration '%1' is not a valid INI file").arg(path));
     for (const QString& group : ini.childGroups()) {
         ini.beginGroup(group);
         AliasDefinition def;
         def.name = group;
-        for (const QString& key : ini.childKeys()) def.parameters.insert(key, ini.value(key).toString());
+        for (const QString& key : ini.childKeys())
+            def.parameters.insert(key, ini.value(key).toString());
         def.driver = ini.value(QStringLiteral("driver")).toString();
         def.path = ini.value(QStringLiteral("path")).toString();
         ini.endGroup();
@@ -67,7 +69,9 @@ void EngineConfig::setAlias(const QString& name, const QString& path, const QStr
         throwEngineError(QStringLiteral("Invalid alias name '%1'").arg(name));
     const QString file = writableConfigFilePath();
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        throwEngineError(QStringLiteral("Cannot create the directory of the engine configuration '%1'").arg(file));
+        throwEngineError(
+            QStringLiteral("Cannot create the directory of the engine configuration '%1'")
+                .arg(file));
     QSettings ini(file, QSettings::IniFormat);
     // Replace an alias spelled in another letter case rather than keeping two.
     for (const QString& group : ini.childGroups())

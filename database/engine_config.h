@@ -21,8 +21,8 @@ namespace zachet::db {
 
 struct AliasDefinition {
     QString name;
-    QString driver;  // "sqlite"
-    QString path;    // the directory
+    QString driver;                     // "sqlite"
+    QString path;                       // the directory
     QMap<QString, QString> parameters;  // every entry of the section, driver and path included
 };
 
@@ -37,7 +37,8 @@ public:
     static QList<AliasDefinition> aliases();
     static std::optional<AliasDefinition> alias(const QString& name);  // case-insensitive
     // Writes (or replaces) the alias in writableConfigFilePath(), keeping the other aliases.
-    static void setAlias(const QString& name, const QString& path, const QString& driver = QStringLiteral("sqlite"));
+    static void setAlias(const QString& name, const QString& path,
+                         const QString& driver = QStringLiteral("sqlite"));
 };
 
 }  // namespace zachet::db

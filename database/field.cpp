@@ -10,24 +10,24 @@ namespace zachet::db {
 
 FieldKind kindOf(FieldType type) {
     switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer: return FieldKind::Integer;
-    case FieldType::Number: return FieldKind::Number;
-    case FieldType::Text: return FieldKind::Text;
-    case FieldType::Memo: return FieldKind::Memo;
-    case FieldType::Date: return FieldKind::Date;
+        case FieldType::AutoInc:
+        case FieldType::Integer: return FieldKind::Integer;
+        case FieldType::Number: return FieldKind::Number;
+        case FieldType::Text: return FieldKind::Text;
+        case FieldType::Memo: return FieldKind::Memo;
+        case FieldType::Date: return FieldKind::Date;
     }
     return FieldKind::Text;
 }
 
 QString fieldTypeName(FieldType type) {
     switch (type) {
-    case FieldType::AutoInc: return QStringLiteral("AutoInc");
-    case FieldType::Integer: return QStringLiteral("Integer");
-    case FieldType::Number: return QStringLiteral("Float");
-    case FieldType::Text: return QStringLiteral("String");
-    case FieldType::Memo: return QStringLiteral("Memo");
-    case FieldType::Date: return QStringLiteral("Date");
+        case FieldType::AutoInc: return QStringLiteral("AutoInc");
+        case FieldType::Integer: return QStringLiteral("Integer");
+        case FieldType::Number: return QStringLiteral("Float");
+        case FieldType::Text: return QStringLiteral("String");
+        case FieldType::Memo: return QStringLiteral("Memo");
+        case FieldType::Date: return QStringLiteral("Date");
     }
     return {};
 }
@@ -61,12 +61,12 @@ QString Field::displayText() const {
     const QVariant v = value();
     if (v.isNull()) return QString();
     switch (m_def.type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer: return QString::number(v.toLongLong());
-    case FieldType::Number: return generalNumberText(v.toDouble());
-    case FieldType::Date: return shortDateText(v.toDate());
-    case FieldType::Text:
-    case FieldType::Memo: return v.toString();
+        case FieldType::AutoInc:
+        case FieldType::Integer: return QString::number(v.toLongLong());
+        case FieldType::Number: return generalNumberText(v.toDouble());
+        case FieldType::Date: return shortDateText(v.toDate());
+        case FieldType::Text:
+        case FieldType::Memo: return v.toString();
     }
     return v.toString();
 }
@@ -78,47 +78,47 @@ QVariant Field::converted(const QVariant& v) const {
     if (!v.isValid()) return QVariant();
     const bool isText = v.typeId() == QMetaType::QString;
     switch (m_def.type) {
-    case FieldType::Text:
-    case FieldType::Memo: {
-        QString t = v.toString();
-        if (m_def.type == FieldType::Text && m_def.size > 0) t = leftCharacters(t, m_def.size);
-        return t.isEmpty() ? QVariant() : QVariant(t);
-    }
-    case FieldType::Number: {
-        if (isText) {
-            const auto d = parseLocaleNumber(v.toString());
-            return d ? QVariant(*d) : refuse();
+        case FieldType::Text:
+        case FieldType::Memo: {
+            QString t = v.toString();
+            if (m_def.type == FieldType::Text && m_def.size > 0) t = leftCharacters(t, m_def.size);
+            return t.isEmpty() ? QVariant() : QVariant(t);
         }
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        return ok ? QVariant(d) : refuse();
-    }
-    case FieldType::AutoInc:
-    case FieldType::Integer: {
-        double d = 0;
-        if (isText) {
-            const auto p = parseLocaleNumber(v.toString());
-            if (!p) return refuse();
-            d = *p;
-        } else {
+        case FieldType::Number: {
+            if (isText) {
+                const auto d = parseLocaleNumber(v.toString());
+                return d ? QVariant(*d) : refuse();
+            }
             bool ok = false;
-            d = v.toDouble(&ok);
-            if (!ok) return refuse();
+            const double d = v.toDouble(&ok);
+            return ok ? QVariant(d) : refuse();
         }
-        if (d != double(qint64(d))) return refuse();
-        return QVariant(qint64(d));
-    }
-    case FieldType::Date: {
-        if (isText) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty()) return QVariant();
-            const QDate d = QDate::fromString(t, shortDateFormat());
-            return d.isValid() ? QVariant(d) : refuse();
+        case FieldType::AutoInc:
+        case FieldType::Integer: {
+            double d = 0;
+            if (isText) {
+                const auto p = parseLocaleNumber(v.toString());
+                if (!p) return refuse();
+                d = *p;
+            } else {
+                bool ok = false;
+                d = v.toDouble(&ok);
+                if (!ok) return refuse();
+            }
+            if (d != double(qint64(d))) return refuse();
+            return QVariant(qint64(d));
         }
-        if (v.typeId() == QMetaType::QDateTime) return QVariant(v.toDateTime().date());
-        if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) return v;
-        return refuse();
-    }
+        case FieldType::Date: {
+            if (isText) {
+                const QString t = v.toString().trimmed();
+                if (t.isEmpty()) return QVariant();
+                const QDate d = QDate::fromString(t, shortDateFormat());
+                return d.isValid() ? QVariant(d) : refuse();
+            }
+            if (v.typeId() == QMetaType::QDateTime) return QVariant(v.toDateTime().date());
+            if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) return v;
+            return refuse();
+        }
     }
     return refuse();
 }

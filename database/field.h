@@ -23,10 +23,23 @@ namespace zachet::db {
 
 class Dataset;
 
-enum class FieldType { AutoInc, Integer, Number, Text, Memo, Date };
+enum class FieldType {
+    AutoInc,
+    Integer,
+    Number,
+    Text,
+    Memo,
+    Date
+};
 
 // The family a view's field must share with the table's column: AutoInc and Integer are one.
-enum class FieldKind { Integer, Number, Text, Memo, Date };
+enum class FieldKind {
+    Integer,
+    Number,
+    Text,
+    Memo,
+    Date
+};
 FieldKind kindOf(FieldType type);
 // The type's name in messages: "AutoInc", "Integer", "Float", "String", "Memo", "Date".
 QString fieldTypeName(FieldType type);

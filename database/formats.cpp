@@ -56,7 +56,8 @@ std::optional<double> parseLocaleNumber(const QString& text, const QLocale& loca
             c.append(char(t.at(i).unicode()));
         return count;
     };
-    if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) c.append(char(t.at(i++).unicode()));
+    if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+        c.append(char(t.at(i++).unicode()));
     int mantissa = digits();
     if (i < n && QStringView(t).mid(i).startsWith(sep)) {
         i += int(sep.size());
@@ -67,7 +68,8 @@ std::optional<double> parseLocaleNumber(const QString& text, const QLocale& loca
     if (i < n && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'))) {
         c.append('e');
         ++i;
-        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) c.append(char(t.at(i++).unicode()));
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+            c.append(char(t.at(i++).unicode()));
         if (digits() == 0) return std::nullopt;
     }
     if (i != n) return std::nullopt;

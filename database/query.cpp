@@ -25,22 +25,27 @@ struct Resolved {
     QVector<int> columns;     // the result's columns, in select order
     QList<FieldDef> outputs;  // their fields
     std::optional<int> whereColumn;
-    int orderColumn = -1;     // index into `columns` (an extra column when not selected)
+    int orderColumn = -1;  // index into `columns` (an extra column when not selected)
 };
 
-int resolveColumn(const sql::ColumnRef& ref, const sql::SelectStatement& st, const TableSchema& schema) {
+int resolveColumn(const sql::ColumnRef& ref, const sql::SelectStatement& st,
+                  const TableSchema& schema) {
     if (!ref.qualifier.isEmpty()) {
         const QString base = st.table.section(QLatin1Char('.'), 0, 0);
-        const bool known = ref.qualifier.compare(st.alias.isEmpty() ? st.table : st.alias, Qt::CaseInsensitive) == 0 ||
-                           (st.alias.isEmpty() && ref.qualifier.compare(base, Qt::CaseInsensitive) == 0);
+        const bool known =
+            ref.qualifier.compare(st.alias.isEmpty() ? st.table : st.alias, Qt::CaseInsensitive) ==
+                0 ||
+            (st.alias.isEmpty() && ref.qualifier.compare(base, Qt::CaseInsensitive) == 0);
         if (!known)
-            throwEngineError(QStringLiteral("Invalid SQL statement: unknown table or alias '%1' in '%1.%2'")
-                                 .arg(ref.qualifier, ref.name));
+            throwEngineError(
+                QStringLiteral("Invalid SQL statement: unknown table or alias '%1' in '%1.%2'")
+                    .arg(ref.qualifier, ref.name));
     }
     const int c = schema.columnIndex(ref.name);
     if (c < 0)
-        throwEngineError(QStringLiteral("Invalid SQL statement: column '%1' not found in table '%2'")
-                             .arg(ref.name, st.table));
+        throwEngineError(
+            QStringLiteral("Invalid SQL statement: column '%1' not found in table '%2'")
+                .arg(ref.name, st.table));
     return c;
 }
 
@@ -75,28 +80,28 @@ QVariant conditionValue(const QVariant& given, FieldType type, const QString& wh
     if (!given.isValid()) return QVariant();
     const bool isText = given.typeId() == QMetaType::QString;
     switch (kindOf(type)) {
-    case FieldKind::Number:
-    case FieldKind::Integer: {
-        std::optional<double> d;
-        if (isText) {
-            d = parseLocaleNumber(given.toString());
-        } else {
-            bool ok = false;
-            const double v = given.toDouble(&ok);
-            if (ok) d = v;
+        case FieldKind::Number:
+        case FieldKind::Integer: {
+            std::optional<double> d;
+            if (isText) {
+                d = parseLocaleNumber(given.toString());
+            } else {
+                bool ok = false;
+                const double v = given.toDouble(&ok);
+                if (ok) d = v;
+            }
+            if (!d) return refuse();
+            return type == FieldType::Number ? QVariant(*d) : QVariant(qint64(*d));
         }
-        if (!d) return refuse();
-        return type == FieldType::Number ? QVariant(*d) : QVariant(qint64(*d));
-    }
-    case FieldKind::Date: {
-        if (given.typeId() == QMetaType::QDate) return given;
-        if (given.typeId() == QMetaType::QDateTime) return QVariant(given.toDateTime().date());
-        QDate d = QDate::fromString(given.toString().trimmed(), Qt::ISODate);
-        if (!d.isValid()) d = QDate::fromString(given.toString().trimmed(), shortDateFormat());
-        return d.isValid() ? QVariant(d) : refuse();
-    }
-    case FieldKind::Text:
-    case FieldKind::Memo: return QVariant(given.toString());
+        case FieldKind::Date: {
+            if (given.typeId() == QMetaType::QDate) return given;
+            if (given.typeId() == QMetaType::QDateTime) return QVariant(given.toDateTime().date());
+            QDate d = QDate::fromString(given.toString().trimmed(), Qt::ISODate);
+            if (!d.isValid()) d = QDate::fromString(given.toString().trimmed(), shortDateFormat());
+            return d.isValid() ? QVariant(d) : refuse();
+        }
+        case FieldKind::Text:
+        case FieldKind::Memo: return QVariant(given.toString());
     }
     return refuse();
 }
@@ -115,7 +120,8 @@ void sortRows(QList<StoredRow>& rows, int column, FieldType type, bool descendin
         return x.toDouble() < y.toDouble();
     };
     if (descending)
-        std::stable_sort(rows.begin(), rows.end(), [&](const StoredRow& a, const StoredRow& b) { return less(b, a); });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const StoredRow& a, const StoredRow& b) { return less(b, a); });
     else
         std::stable_sort(rows.begin(), rows.end(), less);
 }
@@ -148,7 +154,8 @@ void Query::setSql(const QStringList& lines) {
         auto same = std::find_if(m_params.begin(), m_params.end(), [&](const auto& p) {
             return p && p->name().compare(name, Qt::CaseInsensitive) == 0;
         });
-        params.push_back(same != m_params.end() ? std::move(*same) : std::unique_ptr<Param>(new Param(name)));
+        params.push_back(same != m_params.end() ? std::move(*same)
+                                                : std::unique_ptr<Param>(new Param(name)));
     }
     m_params = std::move(params);
 }
@@ -196,7 +203,8 @@ void Query::openRows() {
     QList<StoredRow> rows = reader->select(r.columns, condition);
     reader.reset();  // a query holds no lock and no read transaction once it has its rows
     if (st.orderBy)
-        sortRows(rows, r.orderColumn, schema.columns.at(r.columns.at(r.orderColumn)).type, st.orderBy->descending);
+        sortRows(rows, r.orderColumn, schema.columns.at(r.columns.at(r.orderColumn)).type,
+                 st.orderBy->descending);
 
     // Map the result onto the view's fields: the persistent ones must be among the result's.
     QVector<int> source;
@@ -213,7 +221,8 @@ void Query::openRows() {
             if (found < 0) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
             if (kindOf(r.outputs[found].type) != kindOf(f.type()))
                 fail(QString::fromLatin1(msg::kTypeMismatch)
-                         .arg(f.name(), fieldTypeName(f.type()), fieldTypeName(r.outputs[found].type)));
+                         .arg(f.name(), fieldTypeName(f.type()),
+                              fieldTypeName(r.outputs[found].type)));
             source << found;
         }
     } else {
@@ -237,11 +246,11 @@ std::optional<Dataset::Record> Query::fetch(Fetch where, const Record* from) {
     const qint64 n = m_rows.size();
     qint64 i = -1;
     switch (where) {
-    case Fetch::First: i = 0; break;
-    case Fetch::Last: i = n - 1; break;
-    case Fetch::Next: i = from->key + 1; break;
-    case Fetch::Prior: i = from->key - 1; break;
-    case Fetch::Current: i = from->key; break;
+        case Fetch::First: i = 0; break;
+        case Fetch::Last: i = n - 1; break;
+        case Fetch::Next: i = from->key + 1; break;
+        case Fetch::Prior: i = from->key - 1; break;
+        case Fetch::Current: i = from->key; break;
     }
     if (i < 0 || i >= n) return std::nullopt;
     return Record{i, QVariant(), m_rows.at(i)};

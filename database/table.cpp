@@ -48,7 +48,8 @@ void Table::checkFields() {
         if (c < 0) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
         const FieldType actual = schema.columns.at(c).type;
         if (kindOf(actual) != kindOf(f.type()))
-            fail(QString::fromLatin1(msg::kTypeMismatch).arg(f.name(), fieldTypeName(f.type()), fieldTypeName(actual)));
+            fail(QString::fromLatin1(msg::kTypeMismatch)
+                     .arg(f.name(), fieldTypeName(f.type()), fieldTypeName(actual)));
         m_columns << c;
         m_storedFields << i;
     }
@@ -76,11 +77,11 @@ std::optional<Dataset::Record> Table::fetch(Fetch where, const Record* from) {
         at.orderValue = from->orderValue;
     }
     switch (where) {
-    case Fetch::First: return toRecord(m_handle->first());
-    case Fetch::Last: return toRecord(m_handle->last());
-    case Fetch::Next: return toRecord(m_handle->after(at));
-    case Fetch::Prior: return toRecord(m_handle->before(at));
-    case Fetch::Current: return toRecord(m_handle->byKey(at.key));
+        case Fetch::First: return toRecord(m_handle->first());
+        case Fetch::Last: return toRecord(m_handle->last());
+        case Fetch::Next: return toRecord(m_handle->after(at));
+        case Fetch::Prior: return toRecord(m_handle->before(at));
+        case Fetch::Current: return toRecord(m_handle->byKey(at.key));
     }
     return std::nullopt;
 }
@@ -93,7 +94,8 @@ Dataset::Record Table::lockRow(const Record& row) {
     if (!fresh) {
         m_handle->unlockRow();
         throwEngineError(QStringLiteral("Record was deleted by another user: table '%1', row %2")
-                             .arg(m_tableName).arg(row.key));
+                             .arg(m_tableName)
+                             .arg(row.key));
     }
     return *fresh;
 }

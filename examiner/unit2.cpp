@@ -40,8 +40,9 @@ constexpr int kAnswerPitch = 56;
 TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Модуль экзаменатора"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFont(ui::defaultWindowFont());
 
     buildMenu();
@@ -98,11 +99,11 @@ void TForm2::buildQuestionGroup(QWidget* client) {
     GroupBox1->setGeometry(8, 8, 393, 89);
     ui::setTextColor(GroupBox1, kNavy);
 
-    DBMemo1 =
-        ui::boundControl<ui::DataMemo>(GroupBox1, QStringLiteral("DBMemo1"), QStringLiteral("Q"), {8, 16, 329, 65});
+    DBMemo1 = ui::boundControl<ui::DataMemo>(GroupBox1, QStringLiteral("DBMemo1"),
+                                             QStringLiteral("Q"), {8, 16, 329, 65});
 
-    DBEdit1 =
-        ui::boundControl<ui::DataEdit>(GroupBox1, QStringLiteral("DBEdit1"), QStringLiteral("Nom"), {344, 16, 33, 21});
+    DBEdit1 = ui::boundControl<ui::DataEdit>(GroupBox1, QStringLiteral("DBEdit1"),
+                                             QStringLiteral("Nom"), {344, 16, 33, 21});
     DBEdit1->setReadOnly(true);
     DBEdit1->setFrame(false);
     DBEdit1->setFont(ui::windowFont(kNumberFontPixels, true));
@@ -122,10 +123,12 @@ void TForm2::buildAnswerGroup(QWidget* client) {
         const int offset = (n - 1) * kAnswerPitch;
         // Answer n is DBMemo(n+1) on Ans(n); its weight box DBEdit(n+1) on B(n) stands to the
         // right of the memo's lower half.
-        answerMemos[n - 1] = ui::boundControl<ui::DataMemo>(GroupBox2, QStringLiteral("DBMemo%1").arg(n + 1),
-                                                             QStringLiteral("Ans%1").arg(n), {8, 16 + offset, 329, 49});
-        weightEdits[n - 1] = ui::boundControl<ui::DataEdit>(GroupBox2, QStringLiteral("DBEdit%1").arg(n + 1),
-                                                             QStringLiteral("B%1").arg(n), {344, 40 + offset, 33, 21});
+        answerMemos[n - 1] = ui::boundControl<ui::DataMemo>(
+            GroupBox2, QStringLiteral("DBMemo%1").arg(n + 1), QStringLiteral("Ans%1").arg(n),
+            {8, 16 + offset, 329, 49});
+        weightEdits[n - 1] = ui::boundControl<ui::DataEdit>(
+            GroupBox2, QStringLiteral("DBEdit%1").arg(n + 1), QStringLiteral("B%1").arg(n),
+            {344, 40 + offset, 33, 21});
     }
 }
 
@@ -140,9 +143,24 @@ void TForm2::buildButtons(QWidget* client) {
     } buttons[] = {
         {BitBtn5, "BitBtn5", QStringLiteral("<<"), {8, 304, 67, 25}, true, &TForm2::BitBtn5Click},
         {BitBtn2, "BitBtn2", QStringLiteral(">>"), {80, 304, 65, 25}, true, &TForm2::BitBtn2Click},
-        {BitBtn1, "BitBtn1", QStringLiteral("Изменить"), {152, 304, 80, 25}, false, &TForm2::BitBtn1Click},
-        {BitBtn3, "BitBtn3", QStringLiteral("Сохранить"), {236, 304, 80, 25}, false, &TForm2::BitBtn3Click},
-        {BitBtn4, "BitBtn4", QStringLiteral("Выход"), {320, 304, 80, 25}, false, &TForm2::BitBtn4Click},
+        {BitBtn1,
+         "BitBtn1",
+         QStringLiteral("Изменить"),
+         {152, 304, 80, 25},
+         false,
+         &TForm2::BitBtn1Click},
+        {BitBtn3,
+         "BitBtn3",
+         QStringLiteral("Сохранить"),
+         {236, 304, 80, 25},
+         false,
+         &TForm2::BitBtn3Click},
+        {BitBtn4,
+         "BitBtn4",
+         QStringLiteral("Выход"),
+         {320, 304, 80, 25},
+         false,
+         &TForm2::BitBtn4Click},
     };
     for (const auto& b : buttons) {
         b.button = new QPushButton(b.text, client);
@@ -156,9 +174,10 @@ void TForm2::buildButtons(QWidget* client) {
 }
 
 void TForm2::chainTabOrder() {
-    const QList<QWidget*> order{DBMemo1,        DBEdit1,        answerMemos[0], answerMemos[1], answerMemos[2],
-                                weightEdits[0], weightEdits[1], weightEdits[2], BitBtn1,        BitBtn2,
-                                BitBtn3,        BitBtn4,        BitBtn5};
+    const QList<QWidget*> order{DBMemo1,        DBEdit1,        answerMemos[0], answerMemos[1],
+                                answerMemos[2], weightEdits[0], weightEdits[1], weightEdits[2],
+                                BitBtn1,        BitBtn2,        BitBtn3,        BitBtn4,
+                                BitBtn5};
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -178,7 +197,8 @@ void TForm2::showEvent(QShowEvent* event) {
     m_centred = true;
     if (const QScreen* s = screen()) {
         const QRect area = s->geometry();
-        move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
+        move(area.x() + (area.width() - kOuterWidth) / 2,
+             area.y() + (area.height() - kOuterHeight) / 2);
     }
 }
 

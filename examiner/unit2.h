@@ -59,11 +59,11 @@ public:
     QGroupBox* GroupBox2;
     std::array<ui::DataMemo*, 3> answerMemos{};  // DBMemo2..DBMemo4: Ans1..Ans3
     std::array<ui::DataEdit*, 3> weightEdits{};  // DBEdit2..DBEdit4: B1..B3
-    QPushButton* BitBtn1;  // "Изменить"
-    QPushButton* BitBtn2;  // ">>"
-    QPushButton* BitBtn3;  // "Сохранить"
-    QPushButton* BitBtn4;  // "Выход"
-    QPushButton* BitBtn5;  // "<<"
+    QPushButton* BitBtn1;                        // "Изменить"
+    QPushButton* BitBtn2;                        // ">>"
+    QPushButton* BitBtn3;                        // "Сохранить"
+    QPushButton* BitBtn4;                        // "Выход"
+    QPushButton* BitBtn5;                        // "<<"
 
     void BitBtn1Click();  // begin editing the question shown
     void BitBtn2Click();  // the next question, storing a changed one first

@@ -59,7 +59,8 @@ TDM1::TDM1(QObject* parent) : ui::DataModule(parent) {
 
     Q46 = makeView<db::Query>(this, "Q46");
     Q46->setSql({
-        QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, Test.Itog, Test.Prim"),
+        QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, "
+                       "Test.Itog, Test.Prim"),
         QStringLiteral("FROM \"test.DB\" Test"),
         QStringLiteral("ORDER BY Test.Fam"),
     });

@@ -30,17 +30,21 @@ struct TextAt {
 };
 
 Band titleBand() {
-    return Band{BandKind::Title, 17.7, {
-        ReportItem::fixedText(74.1, 2.1, QStringLiteral("В Е Д О М О С Т Ь"), arial(11, true)),
-        ReportItem::fixedText(78.3, 8.5, QStringLiteral("сдачи зачетов"), arial(10, true)),
-        ReportItem::systemDate(160.9, 2.1, arial(10)),
-    }};
+    return Band{
+        BandKind::Title,
+        17.7,
+        {
+            ReportItem::fixedText(74.1, 2.1, QStringLiteral("В Е Д О М О С Т Ь"), arial(11, true)),
+            ReportItem::fixedText(78.3, 8.5, QStringLiteral("сдачи зачетов"), arial(10, true)),
+            ReportItem::systemDate(160.9, 2.1, arial(10)),
+        }};
 }
 
 Band columnHeaderBand() {
     static const TextAt headings[] = {
-        {0.0, 1.6, "Фамилия"},     {29.6, 1.6, "Имя"},   {46.6, 1.6, "Отчество"}, {78.3, 1.6, "группа №"},
-        {99.5, 1.6, "Дата сдачи"}, {122.8, 1.6, "Баллы"}, {152.4, 1.6, "Оценка"},
+        {0.0, 1.6, "Фамилия"},   {29.6, 1.6, "Имя"},        {46.6, 1.6, "Отчество"},
+        {78.3, 1.6, "группа №"}, {99.5, 1.6, "Дата сдачи"}, {122.8, 1.6, "Баллы"},
+        {152.4, 1.6, "Оценка"},
     };
     Band band{BandKind::ColumnHeader, 6.35, {}};
     for (const TextAt& h : headings)
@@ -65,9 +69,13 @@ Band detailBand() {
 
 Band summaryBand() {
     // Three blanks, then 23 underscores for the signature.
-    return Band{BandKind::Summary, 25.4, {
-        ReportItem::fixedText(114.3, 16.9, QStringLiteral("Преподаватель   _______________________"), arial(10)),
-    }};
+    return Band{
+        BandKind::Summary,
+        25.4,
+        {
+            ReportItem::fixedText(
+                114.3, 16.9, QStringLiteral("Преподаватель   _______________________"), arial(10)),
+        }};
 }
 
 }  // namespace
@@ -86,7 +94,8 @@ report::ReportDefinition TQR3::definition() {
 void TQR3::Preview() {
     if (!m_dataSet) db::throwDatasetError(objectName(), QStringLiteral("Missing DataSet property"));
     const report::ReportDefinition def = definition();
-    auto rows = std::make_shared<report::TableRows>(report::readDatasetRows(*m_dataSet, def.fieldNames()));
+    auto rows =
+        std::make_shared<report::TableRows>(report::readDatasetRows(*m_dataSet, def.fieldNames()));
     report::PreviewWindow window;
     window.setReport(def, std::move(rows));
     window.showAndWait();

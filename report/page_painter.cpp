@@ -91,7 +91,8 @@ void paintPage(QPainter& painter, const LaidOutPage& page) {
 
 bool paintSheet(QPagedPaintDevice& device, const LaidOutSheet& sheet) {
     const QPageSize paper(QSizeF(sheet.pageWidthMm, sheet.pageHeightMm), QPageSize::Millimeter);
-    device.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
+    device.setPageLayout(
+        QPageLayout(paper, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
 
     QPainter painter;
     if (!painter.begin(&device)) return false;

@@ -35,12 +35,15 @@ struct FileDialogText {
 
 FileDialogText dialogText(FileRequest request) {
     switch (request) {
-    case FileRequest::SaveSheet:
-        return {QStringLiteral("Сохранить ведомость"), QStringLiteral("Ведомость (*.zqs)"), QStringLiteral("zqs")};
-    case FileRequest::LoadSheet:
-        return {QStringLiteral("Открыть ведомость"), QStringLiteral("Ведомость (*.zqs)"), QString()};
-    case FileRequest::SavePdf:
-        return {QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf")};
+        case FileRequest::SaveSheet:
+            return {QStringLiteral("Сохранить ведомость"), QStringLiteral("Ведомость (*.zqs)"),
+                    QStringLiteral("zqs")};
+        case FileRequest::LoadSheet:
+            return {QStringLiteral("Открыть ведомость"), QStringLiteral("Ведомость (*.zqs)"),
+                    QString()};
+        case FileRequest::SavePdf:
+            return {QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
+                    QStringLiteral("pdf")};
     }
     return {};
 }
@@ -67,7 +70,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent) {
 
 PreviewWindow::~PreviewWindow() = default;
 
-QAction* PreviewWindow::addCommand(const char* name, const QString& text, std::function<void()> run) {
+QAction* PreviewWindow::addCommand(const char* name, const QString& text,
+                                   std::function<void()> run) {
     auto* action = new QAction(text, this);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(text);
@@ -84,15 +88,15 @@ void PreviewWindow::buildToolBar() {
     QAction* printAction = addCommand("actionPrint", QStringLiteral("Печать"), [this] { print(); });
     printAction->setShortcut(QKeySequence::Print);
     sheetBar->addAction(printAction);
-    sheetBar->addAction(
-        addCommand("actionPrinterSetup", QStringLiteral("Настройка принтера"), [this] { setUpPrinter(); }));
+    sheetBar->addAction(addCommand("actionPrinterSetup", QStringLiteral("Настройка принтера"),
+                                   [this] { setUpPrinter(); }));
     sheetBar->addSeparator();
-    sheetBar->addAction(
-        addCommand("actionSaveSheet", QStringLiteral("Сохранить"), [this] { fileCommand(FileRequest::SaveSheet); }));
-    sheetBar->addAction(
-        addCommand("actionLoadSheet", QStringLiteral("Открыть"), [this] { fileCommand(FileRequest::LoadSheet); }));
-    sheetBar->addAction(
-        addCommand("actionSavePdf", QStringLiteral("Сохранить в PDF"), [this] { fileCommand(FileRequest::SavePdf); }));
+    sheetBar->addAction(addCommand("actionSaveSheet", QStringLiteral("Сохранить"),
+                                   [this] { fileCommand(FileRequest::SaveSheet); }));
+    sheetBar->addAction(addCommand("actionLoadSheet", QStringLiteral("Открыть"),
+                                   [this] { fileCommand(FileRequest::LoadSheet); }));
+    sheetBar->addAction(addCommand("actionSavePdf", QStringLiteral("Сохранить в PDF"),
+                                   [this] { fileCommand(FileRequest::SavePdf); }));
     sheetBar->addSeparator();
     sheetBar->addAction(addCommand("actionClose", QStringLiteral("Закрыть"), [this] { close(); }));
     addToolBarBreak();
@@ -113,7 +117,8 @@ void PreviewWindow::buildToolBar() {
     };
     for (const auto& command : zoomCommands) {
         const ZoomMode mode = command.mode;
-        QAction* action = addCommand(command.name, command.text, [this, mode] { setZoomMode(mode); });
+        QAction* action =
+            addCommand(command.name, command.text, [this, mode] { setZoomMode(mode); });
         action->setCheckable(true);
         action->setChecked(mode == m_zoomMode);
         action->setActionGroup(zooms);
@@ -123,16 +128,20 @@ void PreviewWindow::buildToolBar() {
     bar->addSeparator();
 
     QStyle* look = style();
-    m_first = addCommand("actionFirstPage", QStringLiteral("Первая страница"), [this] { firstPage(); });
+    m_first =
+        addCommand("actionFirstPage", QStringLiteral("Первая страница"), [this] { firstPage(); });
     m_first->setIcon(look->standardIcon(QStyle::SP_MediaSkipBackward));
     m_first->setShortcut(QKeySequence::MoveToStartOfDocument);
-    m_prior = addCommand("actionPriorPage", QStringLiteral("Предыдущая страница"), [this] { priorPage(); });
+    m_prior = addCommand("actionPriorPage", QStringLiteral("Предыдущая страница"),
+                         [this] { priorPage(); });
     m_prior->setIcon(look->standardIcon(QStyle::SP_MediaSeekBackward));
     m_prior->setShortcut(QKeySequence::MoveToPreviousPage);
-    m_next = addCommand("actionNextPage", QStringLiteral("Следующая страница"), [this] { nextPage(); });
+    m_next =
+        addCommand("actionNextPage", QStringLiteral("Следующая страница"), [this] { nextPage(); });
     m_next->setIcon(look->standardIcon(QStyle::SP_MediaSeekForward));
     m_next->setShortcut(QKeySequence::MoveToNextPage);
-    m_last = addCommand("actionLastPage", QStringLiteral("Последняя страница"), [this] { lastPage(); });
+    m_last =
+        addCommand("actionLastPage", QStringLiteral("Последняя страница"), [this] { lastPage(); });
     m_last->setIcon(look->standardIcon(QStyle::SP_MediaSkipForward));
     m_last->setShortcut(QKeySequence::MoveToEndOfDocument);
     bar->addActions({m_first, m_prior, m_next, m_last});
@@ -142,7 +151,8 @@ void PreviewWindow::buildToolBar() {
     bar->addWidget(m_pageLabel);
 }
 
-void PreviewWindow::setReport(const ReportDefinition& definition, std::shared_ptr<const ReportRows> rows) {
+void PreviewWindow::setReport(const ReportDefinition& definition,
+                              std::shared_ptr<const ReportRows> rows) {
     m_definition = definition;
     m_rows = std::move(rows);
     m_sheet = layOutSheet(definition, *m_rows, QDate::currentDate());
@@ -183,7 +193,8 @@ void PreviewWindow::showPage(int index) {
 void PreviewWindow::showPageAndUpdate() {
     const LaidOutPage* page = m_sheet.pages.isEmpty() ? nullptr : &m_sheet.pages.at(m_page);
     m_view->setPage(page, m_sheet.pageWidthMm, m_sheet.pageHeightMm);
-    m_pageLabel->setText(QStringLiteral("Страница %1 из %2").arg(m_page + 1).arg(std::max(1, pageCount())));
+    m_pageLabel->setText(
+        QStringLiteral("Страница %1 из %2").arg(m_page + 1).arg(std::max(1, pageCount())));
     m_first->setEnabled(m_page > 0);
     m_prior->setEnabled(m_page > 0);
     m_next->setEnabled(m_page + 1 < pageCount());
@@ -204,13 +215,14 @@ double PreviewWindow::zoomFactor() const {
     const QSize room = m_scroll->maximumViewportSize() - QSize(2 * kPageGapPx, 2 * kPageGapPx);
     const double byWidth = std::max(1, room.width()) / page.width();
     switch (m_zoomMode) {
-    case ZoomMode::ActualSize: return 1.0;
-    case ZoomMode::WholePage: return std::min(byWidth, std::max(1, room.height()) / page.height());
-    case ZoomMode::PageWidth: {
-        // A page as wide as the room is taller than it: leave the vertical scroll bar its place.
-        const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
-        return std::max(1, room.width() - bar) / page.width();
-    }
+        case ZoomMode::ActualSize: return 1.0;
+        case ZoomMode::WholePage:
+            return std::min(byWidth, std::max(1, room.height()) / page.height());
+        case ZoomMode::PageWidth: {
+            // A page as wide as the room is taller than it: leave the vertical scroll bar its place.
+            const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+            return std::max(1, room.width() - bar) / page.width();
+        }
     }
     return 1.0;
 }
@@ -266,21 +278,23 @@ void PreviewWindow::fileCommand(FileRequest request) {
     const QString path = chooseFileName(request);
     if (path.isEmpty()) return;  // the user gave it up
     switch (request) {
-    case FileRequest::SaveSheet: saveSheetTo(path); break;
-    case FileRequest::LoadSheet: loadSheetFrom(path); break;
-    case FileRequest::SavePdf: savePdfTo(path); break;
+        case FileRequest::SaveSheet: saveSheetTo(path); break;
+        case FileRequest::LoadSheet: loadSheetFrom(path); break;
+        case FileRequest::SavePdf: savePdfTo(path); break;
     }
 }
 
-void PreviewWindow::setPrinter(std::unique_ptr<QPrinter> printer) { m_printer = std::move(printer); }
+void PreviewWindow::setPrinter(std::unique_ptr<QPrinter> printer) {
+    m_printer = std::move(printer);
+}
 
 QPrinter* PreviewWindow::reportPrinter() {
     if (m_printer) return m_printer.get();
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
-        notify(
-            QStringLiteral("Принтер не установлен. Установите принтер в системе, чтобы напечатать ведомость; "
-                           "её можно сохранить в файл или в PDF."));
+        notify(QStringLiteral(
+            "Принтер не установлен. Установите принтер в системе, чтобы напечатать ведомость; "
+            "её можно сохранить в файл или в PDF."));
         return nullptr;
     }
     // The report's own print settings: one copy, all pages, no duplex, the automatic tray.
@@ -304,9 +318,11 @@ void PreviewWindow::print() {
     QPrinter* printer = reportPrinter();
     if (!printer) return;
     // The printer gets a sheet of its own, laid out now from the rows the preview was made of.
-    const LaidOutSheet sheet = m_rows ? layOutSheet(*m_definition, *m_rows, QDate::currentDate()) : m_sheet;
+    const LaidOutSheet sheet =
+        m_rows ? layOutSheet(*m_definition, *m_rows, QDate::currentDate()) : m_sheet;
     if (!printSheet(*printer, sheet)) {
-        notify(QStringLiteral("Не удалось начать печать на принтере «%1».").arg(printer->printerName()),
+        notify(QStringLiteral("Не удалось начать печать на принтере «%1».")
+                   .arg(printer->printerName()),
                ui::MessageIcon::Error);
     }
 }

@@ -33,8 +33,16 @@ namespace zachet::report {
 
 class PageView;
 
-enum class ZoomMode { WholePage, ActualSize, PageWidth };  // in the order of the tool bar
-enum class FileRequest { SaveSheet, LoadSheet, SavePdf };
+enum class ZoomMode {
+    WholePage,
+    ActualSize,
+    PageWidth
+};  // in the order of the tool bar
+enum class FileRequest {
+    SaveSheet,
+    LoadSheet,
+    SavePdf
+};
 
 class PreviewWindow : public QMainWindow {
     Q_OBJECT

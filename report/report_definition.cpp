@@ -2,7 +2,8 @@
 
 namespace zachet::report {
 
-ReportItem ReportItem::fixedText(double leftMm, double topMm, const QString& text, const ReportFont& font) {
+ReportItem ReportItem::fixedText(double leftMm, double topMm, const QString& text,
+                                 const ReportFont& font) {
     ReportItem item;
     item.kind = ItemKind::Text;
     item.leftMm = leftMm;
@@ -12,7 +13,8 @@ ReportItem ReportItem::fixedText(double leftMm, double topMm, const QString& tex
     return item;
 }
 
-ReportItem ReportItem::field(double leftMm, double topMm, const QString& fieldName, const ReportFont& font) {
+ReportItem ReportItem::field(double leftMm, double topMm, const QString& fieldName,
+                             const ReportFont& font) {
     ReportItem item = fixedText(leftMm, topMm, fieldName, font);
     item.kind = ItemKind::FieldText;
     return item;

@@ -47,17 +47,24 @@ struct ReportItem {
     double leftMm = 0;   // Rule: where the line starts
     double topMm = 0;    // Rule: the height of the line's centre
     QString text;        // Text: the text itself; FieldText: the field's name
-    ReportFont font;       // texts only
+    ReportFont font;     // texts only
     double rightMm = 0;  // Rule only: where the line ends
     int penWidthPx = 1;  // Rule only: in device pixels, whatever the device
 
-    static ReportItem fixedText(double leftMm, double topMm, const QString& text, const ReportFont& font = {});
-    static ReportItem field(double leftMm, double topMm, const QString& fieldName, const ReportFont& font = {});
+    static ReportItem fixedText(double leftMm, double topMm, const QString& text,
+                                const ReportFont& font = {});
+    static ReportItem field(double leftMm, double topMm, const QString& fieldName,
+                            const ReportFont& font = {});
     static ReportItem systemDate(double leftMm, double topMm, const ReportFont& font = {});
     static ReportItem rule(double fromMm, double toMm, double atMm, int penWidthPx);
 };
 
-enum class BandKind { Title, ColumnHeader, Detail, Summary };
+enum class BandKind {
+    Title,
+    ColumnHeader,
+    Detail,
+    Summary
+};
 
 struct Band {
     BandKind kind = BandKind::Detail;

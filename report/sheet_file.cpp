@@ -32,12 +32,13 @@ QByteArray encodePayload(const LaidOutSheet& sheet) {
     out << sheet.pageWidthMm << sheet.pageHeightMm << quint32(sheet.pages.size());
     for (const LaidOutPage& page : sheet.pages) {
         out << quint32(page.bands.size());
-        for (const PlacedBand& band : page.bands) out << quint8(band.kind) << band.topMm << qint32(band.row);
+        for (const PlacedBand& band : page.bands)
+            out << quint8(band.kind) << band.topMm << qint32(band.row);
         out << quint32(page.items.size());
         for (const PlacedItem& item : page.items) {
             out << quint8(item.kind) << item.xMm << item.yMm << item.x2Mm << qint32(item.penWidthPx)
-                << item.text.toUtf8() << item.font.family.toUtf8() << item.font.pointSize << item.font.bold
-                << item.font.italic;
+                << item.text.toUtf8() << item.font.family.toUtf8() << item.font.pointSize
+                << item.font.bold << item.font.italic;
         }
     }
     return payload;
@@ -75,8 +76,8 @@ std::optional<LaidOutSheet> decodePayload(const QByteArray& payload) {
             qint32 pen = 0;
             QByteArray text, family;
             PlacedItem item;
-            in >> kind >> item.xMm >> item.yMm >> item.x2Mm >> pen >> text >> family >> item.font.pointSize >>
-                item.font.bold >> item.font.italic;
+            in >> kind >> item.xMm >> item.yMm >> item.x2Mm >> pen >> text >> family >>
+                item.font.pointSize >> item.font.bold >> item.font.italic;
             if (kind > quint8(PlacedItem::Kind::Rule)) return std::nullopt;
             item.kind = PlacedItem::Kind(kind);
             item.penWidthPx = pen;
@@ -108,17 +109,21 @@ bool saveSheet(const LaidOutSheet& sheet, const QString& path, QString* error) {
         file.write(payload) == payload.size() && file.commit()) {
         return true;
     }
-    setError(error, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown(path), file.errorString()));
+    setError(
+        error,
+        QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown(path), file.errorString()));
     return false;
 }
 
 std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shown(path), file.errorString()));
+        setError(error, QStringLiteral("Не удалось открыть файл «%1»: %2")
+                            .arg(shown(path), file.errorString()));
         return std::nullopt;
     }
-    const QString notASheet = QStringLiteral("Файл «%1» не является сохранённой ведомостью.").arg(shown(path));
+    const QString notASheet =
+        QStringLiteral("Файл «%1» не является сохранённой ведомостью.").arg(shown(path));
     const QByteArray header = file.read(kHeaderSize);
     if (header.size() < qsizetype(sizeof kSheetFileMagic) ||
         !header.startsWith(QByteArray(kSheetFileMagic, sizeof kSheetFileMagic))) {
@@ -136,9 +141,10 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     quint64 length = 0;
     in >> version >> reserved >> length;
     if (version != kSheetFileVersion) {
-        setError(error, QStringLiteral("Файл ведомости «%1» записан в неизвестном формате (версия %2).")
-                            .arg(shown(path))
-                            .arg(version));
+        setError(error,
+                 QStringLiteral("Файл ведомости «%1» записан в неизвестном формате (версия %2).")
+                     .arg(shown(path))
+                     .arg(version));
         return std::nullopt;
     }
     if (length > quint64(kMaxPayloadBytes) || quint64(file.size() - kHeaderSize) != length) {
@@ -148,7 +154,8 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     const QByteArray payload = file.read(qint64(length));
     const QByteArray digest = header.right(kDigestSize);
     std::optional<LaidOutSheet> sheet;
-    if (quint64(payload.size()) == length && QCryptographicHash::hash(payload, QCryptographicHash::Sha256) == digest) {
+    if (quint64(payload.size()) == length &&
+        QCryptographicHash::hash(payload, QCryptographicHash::Sha256) == digest) {
         sheet = decodePayload(payload);
     }
     if (!sheet) setError(error, damaged);

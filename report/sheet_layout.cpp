@@ -53,10 +53,11 @@ private:
 
     QString itemText(const ReportItem& item, int row) const {
         switch (item.kind) {
-        case ItemKind::Text: return item.text;
-        case ItemKind::FieldText: return row == kNoRow ? QString() : m_rows.text(row, item.text);
-        case ItemKind::SystemDate: return m_dateText;
-        case ItemKind::Rule: break;
+            case ItemKind::Text: return item.text;
+            case ItemKind::FieldText:
+                return row == kNoRow ? QString() : m_rows.text(row, item.text);
+            case ItemKind::SystemDate: return m_dateText;
+            case ItemKind::Rule: break;
         }
         return QString();
     }
@@ -87,7 +88,8 @@ private:
 
 }  // namespace
 
-LaidOutSheet layOutSheet(const ReportDefinition& definition, const ReportRows& rows, const QDate& today) {
+LaidOutSheet layOutSheet(const ReportDefinition& definition, const ReportRows& rows,
+                         const QDate& today) {
     SheetBuilder builder(definition, rows, today);
     if (definition.title) builder.placeBelow(*definition.title, kNoRow, std::nullopt);
 

@@ -27,14 +27,17 @@ namespace zachet::report {
 
 // One thing to draw on a page.
 struct PlacedItem {
-    enum class Kind { Text, Rule };
+    enum class Kind {
+        Text,
+        Rule
+    };
     Kind kind = Kind::Text;
     double xMm = 0;      // Text: left edge; Rule: where it starts
     double yMm = 0;      // Text: top of the line; Rule: its centre
     double x2Mm = 0;     // Rule: where it ends
     int penWidthPx = 1;  // Rule: in device pixels
     QString text;        // Text
-    ReportFont font;       // Text
+    ReportFont font;     // Text
 
     friend bool operator==(const PlacedItem&, const PlacedItem&) = default;
 };
@@ -67,6 +70,7 @@ struct LaidOutSheet {
 
 // Lays `rows` out by `definition`; `today` is the date the system-date items print. Always
 // gives at least one page.
-LaidOutSheet layOutSheet(const ReportDefinition& definition, const ReportRows& rows, const QDate& today);
+LaidOutSheet layOutSheet(const ReportDefinition& definition, const ReportRows& rows,
+                         const QDate& today);
 
 }  // namespace zachet::report

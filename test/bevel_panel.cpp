@@ -7,7 +7,9 @@
 
 namespace zachet::testprogram {
 
-BevelPanel::BevelPanel(const QColor& ground, QWidget* parent) : QWidget(parent) { fillWith(this, ground); }
+BevelPanel::BevelPanel(const QColor& ground, QWidget* parent) : QWidget(parent) {
+    fillWith(this, ground);
+}
 
 void BevelPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -15,7 +17,8 @@ void BevelPanel::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Shadow));
     painter.drawRect(outer.adjusted(0, 0, -1, -1));
     const int b = kBorderWidth;
-    qDrawShadePanel(&painter, outer.adjusted(b, b, -b, -b), palette(), /*sunken=*/true, kBevelWidth);
+    qDrawShadePanel(&painter, outer.adjusted(b, b, -b, -b), palette(), /*sunken=*/true,
+                    kBevelWidth);
 }
 
 }  // namespace zachet::testprogram

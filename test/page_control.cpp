@@ -12,7 +12,8 @@ constexpr int kCaptionMargin = 2;  // pixels, each side of a tab's caption
 
 }  // namespace
 
-FixedWidthTabBar::FixedWidthTabBar(int tabWidth, QWidget* parent) : QTabBar(parent), m_tabWidth(tabWidth) {
+FixedWidthTabBar::FixedWidthTabBar(int tabWidth, QWidget* parent)
+    : QTabBar(parent), m_tabWidth(tabWidth) {
     setExpanding(false);
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
@@ -31,7 +32,8 @@ QSize FixedWidthTabBar::tabSizeHint(int index) const {
 }
 
 void FixedWidthTabBar::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_tabHeight = -1;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_tabHeight = -1;
     QTabBar::changeEvent(event);
 }
 
@@ -43,7 +45,8 @@ void FixedWidthTabBar::initStyleOption(QStyleOptionTab* option, int index) const
     // filled from what the strip tells of each tab instead. Only QTabBar knows the tab pressed
     // and the tab under the pointer, so while a button is held on the strip, or while the
     // pointer is over a strip that follows hovering, its own option is used.
-    if (m_pressed || elideMode() != Qt::ElideNone || (testAttribute(Qt::WA_Hover) && underMouse())) {
+    if (m_pressed || elideMode() != Qt::ElideNone ||
+        (testAttribute(Qt::WA_Hover) && underMouse())) {
         QTabBar::initStyleOption(option, index);
         return;
     }
@@ -138,7 +141,8 @@ void PageControl::stepPage(int step) {
 void PageControl::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (ctrl && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
-        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
         stepPage(back ? -1 : 1);
         event->accept();
         return;

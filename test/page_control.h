@@ -28,9 +28,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    int m_tabWidth;               // pixels
+    int m_tabWidth;                // pixels
     mutable int m_tabHeight = -1;  // pixels; -1 until worked out
-    bool m_pressed = false;       // a mouse button is held down on the strip
+    bool m_pressed = false;        // a mouse button is held down on the strip
 };
 
 class PageControl : public QTabWidget {

@@ -9,8 +9,8 @@ namespace {
 const QString kDatabase = QStringLiteral("db");
 
 QStringList questionSql(int n) {
-    return {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"), QStringLiteral("FROM \"que.db\" Que"),
-            QStringLiteral("WHERE  Nom = %1").arg(n)};
+    return {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
+            QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)};
 }
 
 template <class T>
@@ -53,7 +53,8 @@ TDM1::TDM1() {
         query->setDatabaseName(kDatabase);
         query->setSql(questionSql(n));
         m_questions[size_t(n - 1)] = query;
-        m_questionSources[size_t(n - 1)] = sourceOf(this, QStringLiteral("DataSource%1").arg(n), query);
+        m_questionSources[size_t(n - 1)] =
+            sourceOf(this, QStringLiteral("DataSource%1").arg(n), query);
     }
 
     Query3 = component<db::Query>(this, QStringLiteral("Query3"));
@@ -70,7 +71,8 @@ void TDM1::Table1CalcFields(db::Dataset&) {
     // The running sum is kept at extended precision and rounded once, so that the score does
     // not depend on the order in which rounding errors of fractional weights would pile up.
     long double sum = 0;
-    for (const db::Field* answer : m_answerFields) sum += static_cast<long double>(answer->asFloat());
+    for (const db::Field* answer : m_answerFields)
+        sum += static_cast<long double>(answer->asFloat());
     Table1ball->setValue(static_cast<double>(sum));
 }
 

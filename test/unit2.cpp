@@ -35,7 +35,8 @@ Label* inHeaderStyle(Label* label) {
     return label;
 }
 
-ui::DataLabel* boundHeaderLabel(QWidget* panel, const QString& name, const QRect& rect, const QString& field) {
+ui::DataLabel* boundHeaderLabel(QWidget* panel, const QString& name, const QRect& rect,
+                                const QString& field) {
     return inHeaderStyle(ui::boundControl<ui::DataLabel>(panel, name, field, rect, DM1->DTS1));
 }
 
@@ -44,8 +45,9 @@ ui::DataLabel* boundHeaderLabel(QWidget* panel, const QString& name, const QRect
 TForm2::TForm2() {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Тест"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFont(ui::defaultWindowFont());
     useButtonFace(this);
     resize(clientSizeOf(kOuterSize, kCaptionHeight));
@@ -60,17 +62,22 @@ void TForm2::buildHeader() {
     Panel1 = new BevelPanel(kSilver, this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(kPanel1);
-    DBEdit151 = ui::boundControl<ui::DataEdit>(Panel1, QStringLiteral("DBEdit151"), QStringLiteral("ball"),
-                                               {296, 24, 57, 21}, DM1->DTS1);
+    DBEdit151 = ui::boundControl<ui::DataEdit>(
+        Panel1, QStringLiteral("DBEdit151"), QStringLiteral("ball"), {296, 24, 57, 21}, DM1->DTS1);
     DBEdit151->setVisible(false);
-    DBText1 = boundHeaderLabel(Panel1, QStringLiteral("DBText1"), {18, 8, 231, 25}, QStringLiteral("Fam"));
-    DBText2 = boundHeaderLabel(Panel1, QStringLiteral("DBText2"), {18, 32, 231, 25}, QStringLiteral("Im"));
-    DBText3 = boundHeaderLabel(Panel1, QStringLiteral("DBText3"), {18, 56, 223, 25}, QStringLiteral("Otch"));
-    DBText5 = boundHeaderLabel(Panel1, QStringLiteral("DBText5"), {384, 16, 105, 17}, QStringLiteral("Date"));
+    DBText1 = boundHeaderLabel(Panel1, QStringLiteral("DBText1"), {18, 8, 231, 25},
+                               QStringLiteral("Fam"));
+    DBText2 = boundHeaderLabel(Panel1, QStringLiteral("DBText2"), {18, 32, 231, 25},
+                               QStringLiteral("Im"));
+    DBText3 = boundHeaderLabel(Panel1, QStringLiteral("DBText3"), {18, 56, 223, 25},
+                               QStringLiteral("Otch"));
+    DBText5 = boundHeaderLabel(Panel1, QStringLiteral("DBText5"), {384, 16, 105, 17},
+                               QStringLiteral("Date"));
     Label1 = inHeaderStyle(new QLabel(QStringLiteral("Группа №"), Panel1));
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(352, 48, 80, 20);
-    DBText4 = boundHeaderLabel(Panel1, QStringLiteral("DBText4"), {432, 48, 57, 25}, QStringLiteral("Grupp"));
+    DBText4 = boundHeaderLabel(Panel1, QStringLiteral("DBText4"), {432, 48, 57, 25},
+                               QStringLiteral("Grupp"));
 }
 
 void TForm2::buildPages() {
@@ -88,15 +95,20 @@ void TForm2::buildPages() {
         p = buildQuestionPage(n, PageControl1, DM1->DataSource(n), glyph);
         for (int a = 1; a <= kAnswersPerQuestion; ++a) {
             const int k = answerControlNumber(n, a);
-            connect(p.buttons[size_t(a - 1)], &QToolButton::clicked, this, [this, k] { answerClicked(k); });
+            connect(p.buttons[size_t(a - 1)], &QToolButton::clicked, this,
+                    [this, k] { answerClicked(k); });
         }
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { m_pageShown.restart(); });
 }
 
-QToolButton* TForm2::SpeedButton(int k) const { return page(pageOfButton(k)).buttons.at(size_t(answerOfButton(k) - 1)); }
+QToolButton* TForm2::SpeedButton(int k) const {
+    return page(pageOfButton(k)).buttons.at(size_t(answerOfButton(k) - 1));
+}
 
-ui::DataTextBlock* TForm2::DBEdit(int k) const { return page(pageOfButton(k)).weights.at(size_t(answerOfButton(k) - 1)); }
+ui::DataTextBlock* TForm2::DBEdit(int k) const {
+    return page(pageOfButton(k)).weights.at(size_t(answerOfButton(k) - 1));
+}
 
 void TForm2::FormCreate() {
     DM1->Table1->last();

@@ -11,8 +11,10 @@ namespace {
 constexpr QRect kQuestionMemo{0, 8, 449, 41};
 constexpr int kAnswerMemoTop[kAnswersPerQuestion] = {56, 104, 152};
 constexpr QSize kMemoSize{449, 41};
-constexpr QRect kWeightEdit[kAnswersPerQuestion] = {{460, 40, 17, 21}, {460, 92, 17, 21}, {460, 140, 17, 21}};
-constexpr QRect kAnswerButton[kAnswersPerQuestion] = {{454, 64, 23, 22}, {454, 115, 23, 22}, {454, 163, 23, 22}};
+constexpr QRect kWeightEdit[kAnswersPerQuestion] = {
+    {460, 40, 17, 21}, {460, 92, 17, 21}, {460, 140, 17, 21}};
+constexpr QRect kAnswerButton[kAnswersPerQuestion] = {
+    {454, 64, 23, 22}, {454, 115, 23, 22}, {454, 163, 23, 22}};
 constexpr QRect kPrompt{104, 205, 292, 16};
 constexpr int kPromptPixelHeight = 13;
 constexpr int kWhitePromptPages = 4;  // the prompt is white on pages 1..4, silver after
@@ -37,13 +39,16 @@ QRect buttonRect(int n, int a) {
 
 QString promptText() { return QStringLiteral("Подумай  и выбери правильный ответ !"); }
 
-ui::DataTextBlock* memo(QWidget* page, int number, const QRect& rect, ui::DataSource* source, const QString& field) {
-    return ui::boundControl<ui::DataTextBlock>(page, QStringLiteral("DBMemo%1").arg(number), field, rect, source);
+ui::DataTextBlock* memo(QWidget* page, int number, const QRect& rect, ui::DataSource* source,
+                        const QString& field) {
+    return ui::boundControl<ui::DataTextBlock>(page, QStringLiteral("DBMemo%1").arg(number), field,
+                                               rect, source);
 }
 
 }  // namespace
 
-QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source, const QIcon& glyph) {
+QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
+                               const QIcon& glyph) {
     QuestionPage page;
     page.tabSheet = new QWidget;
     page.tabSheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
@@ -54,15 +59,18 @@ QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
     // more than building them there.
     pages->addTab(page.tabSheet, QString::number(n));
 
-    page.question = memo(page.tabSheet, memoNumber(n, 0), kQuestionMemo, source, QStringLiteral("Q"));
+    page.question =
+        memo(page.tabSheet, memoNumber(n, 0), kQuestionMemo, source, QStringLiteral("Q"));
     for (int a = 1; a <= kAnswersPerQuestion; ++a) {
         const QRect rect(QPoint(0, kAnswerMemoTop[a - 1]), kMemoSize);
-        page.answers[size_t(a - 1)] = memo(page.tabSheet, memoNumber(n, a), rect, source, QStringLiteral("Ans%1").arg(a));
+        page.answers[size_t(a - 1)] =
+            memo(page.tabSheet, memoNumber(n, a), rect, source, QStringLiteral("Ans%1").arg(a));
     }
     for (int a = 1; a <= kAnswersPerQuestion; ++a) {
         const int k = answerControlNumber(n, a);
-        auto* weight = ui::boundControl<ui::DataTextBlock>(page.tabSheet, QStringLiteral("DBEdit%1").arg(k),
-                                                           QStringLiteral("B%1").arg(a), kWeightEdit[a - 1], source);
+        auto* weight = ui::boundControl<ui::DataTextBlock>(
+            page.tabSheet, QStringLiteral("DBEdit%1").arg(k), QStringLiteral("B%1").arg(a),
+            kWeightEdit[a - 1], source);
         weight->setVisible(false);
         page.weights[size_t(a - 1)] = weight;
 

@@ -48,6 +48,7 @@ struct QuestionPage {
 
 // Builds page n as the next page of `pages`, with its controls bound to `source`. The buttons
 // are not connected to anything.
-QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source, const QIcon& glyph);
+QuestionPage buildQuestionPage(int n, QTabWidget* pages, ui::DataSource* source,
+                               const QIcon& glyph);
 
 }  // namespace zachet::testprogram

@@ -49,7 +49,8 @@ TForm4::TForm4() {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Тест"));
     // A sizeable tool window with a close button.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFont(ui::defaultWindowFont());
     useButtonFace(this);
     setToolTip(QStringLiteral("Заполните все поля !"));
@@ -83,7 +84,8 @@ TForm4::TForm4() {
 }
 
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit4 && event->type() == QEvent::FocusIn) ui::runGuarded([this] { Edit4Enter(); });
+    if (watched == Edit4 && event->type() == QEvent::FocusIn)
+        ui::runGuarded([this] { Edit4Enter(); });
     return QWidget::eventFilter(watched, event);
 }
 

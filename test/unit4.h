@@ -35,10 +35,10 @@ public:
     QLabel* Label4;
     QLabel* Label5;
     DatePicker* DateTimePicker1;
-    QLineEdit* Edit1;  // surname
-    QLineEdit* Edit2;  // first name
-    QLineEdit* Edit3;  // patronymic
-    QLineEdit* Edit4;  // group
+    QLineEdit* Edit1;      // surname
+    QLineEdit* Edit2;      // first name
+    QLineEdit* Edit3;      // patronymic
+    QLineEdit* Edit4;      // group
     QPushButton* BitBtn1;  // "Да"
     QPushButton* BitBtn2;  // "Нет"
 

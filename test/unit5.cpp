@@ -17,8 +17,8 @@ namespace {
 constexpr QSize kClientSize{261, 165};
 const QColor kRed(255, 0, 0);
 
-ui::DataLabel* gradeLabel(QWidget* window, const QString& name, const QRect& rect, const QString& field,
-                          int pixelHeight) {
+ui::DataLabel* gradeLabel(QWidget* window, const QString& name, const QRect& rect,
+                          const QString& field, int pixelHeight) {
     auto* label = ui::boundControl<ui::DataLabel>(window, name, field, rect, DM1->DTS4);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(ui::windowFont(pixelHeight, true));
@@ -26,7 +26,8 @@ ui::DataLabel* gradeLabel(QWidget* window, const QString& name, const QRect& rec
     return label;
 }
 
-ui::DataEdit* hiddenEdit(QWidget* window, const QString& name, const QRect& rect, const QString& field) {
+ui::DataEdit* hiddenEdit(QWidget* window, const QString& name, const QRect& rect,
+                         const QString& field) {
     auto* edit = ui::boundControl<ui::DataEdit>(window, name, field, rect, DM1->DTS4);
     edit->setVisible(false);
     return edit;
@@ -53,12 +54,17 @@ TForm5::TForm5() {
     setFixedSize(kClientSize);
     centreOnScreen(this);
 
-    DBText2 = gradeLabel(this, QStringLiteral("DBText2"), {8, 16, 249, 25}, QStringLiteral("Data"), 19);
-    DBText1 = gradeLabel(this, QStringLiteral("DBText1"), {112, 64, 41, 41}, QStringLiteral("Ocenka"), 32);
-    DBEdit1 = hiddenEdit(this, QStringLiteral("DBEdit1"), {16, 88, 65, 21}, QStringLiteral("Ocenka"));
+    DBText2 =
+        gradeLabel(this, QStringLiteral("DBText2"), {8, 16, 249, 25}, QStringLiteral("Data"), 19);
+    DBText1 = gradeLabel(this, QStringLiteral("DBText1"), {112, 64, 41, 41},
+                         QStringLiteral("Ocenka"), 32);
+    DBEdit1 =
+        hiddenEdit(this, QStringLiteral("DBEdit1"), {16, 88, 65, 21}, QStringLiteral("Ocenka"));
     DBEdit2 = hiddenEdit(this, QStringLiteral("DBEdit2"), {8, 48, 249, 21}, QStringLiteral("Data"));
-    SpeedButton1 = speedButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("Результат"), 24);
-    SpeedButton152 = speedButton(this, QStringLiteral("SpeedButton152"), QStringLiteral("Завершить"), 160);
+    SpeedButton1 =
+        speedButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("Результат"), 24);
+    SpeedButton152 =
+        speedButton(this, QStringLiteral("SpeedButton152"), QStringLiteral("Завершить"), 160);
     ui::connectHandler(SpeedButton1, &QToolButton::clicked, this, &TForm5::SpeedButton1Click);
     ui::connectHandler(SpeedButton152, &QToolButton::clicked, this, &TForm5::SpeedButton152Click);
 }

@@ -26,10 +26,10 @@ public:
     void SpeedButton1Click();
     void SpeedButton152Click();
 
-    ui::DataLabel* DBText2;  // the grade text (Data)
-    ui::DataLabel* DBText1;  // the grade (Ocenka)
-    ui::DataEdit* DBEdit2;   // hidden: Data
-    ui::DataEdit* DBEdit1;   // hidden: Ocenka
+    ui::DataLabel* DBText2;       // the grade text (Data)
+    ui::DataLabel* DBText1;       // the grade (Ocenka)
+    ui::DataEdit* DBEdit2;        // hidden: Data
+    ui::DataEdit* DBEdit1;        // hidden: Ocenka
     QToolButton* SpeedButton1;    // "Результат"
     QToolButton* SpeedButton152;  // "Завершить"
 };

@@ -19,7 +19,8 @@ inline constexpr int kToolCaptionHeight = 19;
 // The client size of a window whose outer size on Windows is `outer`, with a sizeable border
 // and a caption of `captionHeight` pixels.
 constexpr QSize clientSizeOf(QSize outer, int captionHeight) {
-    return {outer.width() - 2 * kSizeableBorder, outer.height() - 2 * kSizeableBorder - captionHeight};
+    return {outer.width() - 2 * kSizeableBorder,
+            outer.height() - 2 * kSizeableBorder - captionHeight};
 }
 
 // Moves `window` so that it stands in the middle of the screen it is on (the primary one

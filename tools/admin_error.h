@@ -20,6 +20,8 @@ struct AdminError {
 };
 
 [[noreturn]] inline void fail(const QString& message) { throw AdminError{message, kExitFailure}; }
-[[noreturn]] inline void usageError(const QString& message) { throw AdminError{message, kExitUsage}; }
+[[noreturn]] inline void usageError(const QString& message) {
+    throw AdminError{message, kExitUsage};
+}
 
 }  // namespace zachet::admin

@@ -18,18 +18,17 @@ using db::EngineConfig;
 void checkAliasName(const QString& name) {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (!valid.match(name).hasMatch())
-        usageError(QStringLiteral("invalid alias name '%1' (letters, digits, '_' and '-' only)").arg(name));
+        usageError(QStringLiteral("invalid alias name '%1' (letters, digits, '_' and '-' only)")
+                       .arg(name));
 }
 
 void listAliases() {
     const QString file = EngineConfig::configFilePath();
     out() << "Configuration file: " << file;
-    if (!QFileInfo::exists(file))
-        out() << " (not created yet)";
+    if (!QFileInfo::exists(file)) out() << " (not created yet)";
     out() << Qt::endl;
     const QList<db::AliasDefinition> aliases = EngineConfig::aliases();
-    if (aliases.isEmpty())
-        out() << "No aliases." << Qt::endl;
+    if (aliases.isEmpty()) out() << "No aliases." << Qt::endl;
     for (const db::AliasDefinition& a : aliases)
         out() << a.name << '\t' << a.driver << '\t' << a.path << Qt::endl;
 }
@@ -52,19 +51,16 @@ QString aliasDirectory(const QString& name) {
 
 int runAlias(const QStringList& args) {
     switch (args.size()) {
-    case 0:
-        listAliases();
-        break;
-    case 1:
-        checkAliasName(args.at(0));
-        out() << aliasDirectory(args.at(0)) << Qt::endl;
-        break;
-    case 2:
-        checkAliasName(args.at(0));
-        setAlias(args.at(0), args.at(1));
-        break;
-    default:
-        usageError(QStringLiteral("alias takes at most a name and a directory"));
+        case 0: listAliases(); break;
+        case 1:
+            checkAliasName(args.at(0));
+            out() << aliasDirectory(args.at(0)) << Qt::endl;
+            break;
+        case 2:
+            checkAliasName(args.at(0));
+            setAlias(args.at(0), args.at(1));
+            break;
+        default: usageError(QStringLiteral("alias takes at most a name and a directory"));
     }
     return kExitOk;
 }

@@ -23,14 +23,18 @@ DemoQuestion parseQuestion(const QString& line, int number) {
     const QStringList cols = line.split(QLatin1Char('\t'));
     if (cols.size() != kColumns)
         fail(QStringLiteral("demo question %1: %2 columns, expected %3")
-                 .arg(number).arg(cols.size()).arg(kColumns));
+                 .arg(number)
+                 .arg(cols.size())
+                 .arg(kColumns));
     DemoQuestion q;
     q.text = cols.at(0);
     for (int k = 0; k < 3; ++k) {
         q.answers[size_t(k)] = cols.at(1 + 2 * k);
         q.weights[size_t(k)] = cols.at(2 + 2 * k);
         if (!isDigit(q.weights[size_t(k)]))
-            fail(QStringLiteral("demo question %1: weight %2 is not one digit").arg(number).arg(k + 1));
+            fail(QStringLiteral("demo question %1: weight %2 is not one digit")
+                     .arg(number)
+                     .arg(k + 1));
     }
     return q;
 }
@@ -82,13 +86,13 @@ QList<DemoQuestion> demoQuestions() {
     QList<DemoQuestion> questions;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         questions.append(parseQuestion(line, int(questions.size()) + 1));
     }
     if (questions.size() != db::kQuestionCount)
         fail(QStringLiteral("the demo has %1 questions, expected %2")
-                 .arg(questions.size()).arg(db::kQuestionCount));
+                 .arg(questions.size())
+                 .arg(db::kQuestionCount));
     return questions;
 }
 
@@ -96,8 +100,7 @@ int maxScore(const QList<DemoQuestion>& questions) {
     int total = 0;
     for (const DemoQuestion& q : questions) {
         int best = 0;
-        for (const QString& w : q.weights)
-            best = std::max(best, w.toInt());
+        for (const QString& w : q.weights) best = std::max(best, w.toInt());
         total += best;
     }
     return total;
@@ -105,15 +108,17 @@ int maxScore(const QList<DemoQuestion>& questions) {
 
 Grade gradeFor(int score, int maximum) {
     // Shares in percent, compared in whole numbers so that a boundary score is never rounded away.
-    struct Step { int percent; Grade grade; };
+    struct Step {
+        int percent;
+        Grade grade;
+    };
     static const Step steps[] = {
         {85, {5, QStringLiteral("отлично")}},
         {70, {4, QStringLiteral("хорошо")}},
         {50, {3, QStringLiteral("удовлетворительно")}},
     };
     for (const Step& s : steps) {
-        if (score * 100 >= maximum * s.percent)
-            return s.grade;
+        if (score * 100 >= maximum * s.percent) return s.grade;
     }
     return {2, QStringLiteral("неудовлетворительно")};
 }

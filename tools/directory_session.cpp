@@ -15,10 +15,8 @@ const QString kDatabaseName = QStringLiteral("zachet-admin");
 
 QString existingDirectory(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists())
-        fail(QStringLiteral("directory '%1' does not exist").arg(path));
-    if (!info.isDir())
-        fail(QStringLiteral("'%1' is not a directory").arg(path));
+    if (!info.exists()) fail(QStringLiteral("directory '%1' does not exist").arg(path));
+    if (!info.isDir()) fail(QStringLiteral("'%1' is not a directory").arg(path));
     return info.canonicalFilePath();
 }
 

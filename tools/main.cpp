@@ -65,46 +65,43 @@ QStringList positional(const QStringList& args, const QStringList& allowed, QStr
 int runInit(const QStringList& args) {
     QStringList options;
     const QStringList dirs = positional(args, {kDemoOption}, &options);
-    if (dirs.size() != 1)
-        usageError(QStringLiteral("init takes one directory"));
+    if (dirs.size() != 1) usageError(QStringLiteral("init takes one directory"));
     if (!QDir().mkpath(dirs.at(0)))
         fail(QStringLiteral("cannot create directory '%1'").arg(dirs.at(0)));
     const DirectorySession session(dirs.at(0));
     createTables(session);
     out() << "Created the tables in " << session.directory() << Qt::endl;
-    if (options.contains(kDemoOption))
-        fillDemo(session);
+    if (options.contains(kDemoOption)) fillDemo(session);
     return kExitOk;
 }
 
 int runCheck(const QStringList& args) {
     QStringList options;
     const QStringList dirs = positional(args, {}, &options);
-    if (dirs.size() > 1)
-        usageError(QStringLiteral("check takes at most one directory"));
-    const DirectorySession session(dirs.isEmpty() ? aliasDirectory(QStringLiteral("db")) : dirs.at(0));
+    if (dirs.size() > 1) usageError(QStringLiteral("check takes at most one directory"));
+    const DirectorySession session(dirs.isEmpty() ? aliasDirectory(QStringLiteral("db"))
+                                                  : dirs.at(0));
     const int failed = checkTables(session);
     if (failed > 0)
         fail(QStringLiteral("%1 of %2 tables failed the check in '%3'")
-                 .arg(failed).arg(db::allTables().size()).arg(session.directory()));
+                 .arg(failed)
+                 .arg(db::allTables().size())
+                 .arg(session.directory()));
     return kExitOk;
 }
 
 int run(const QStringList& args) {
-    if (args.isEmpty())
-        usageError(QStringLiteral("no command given; see zachet-admin --help"));
+    if (args.isEmpty()) usageError(QStringLiteral("no command given; see zachet-admin --help"));
     const QString command = args.at(0);
     const QStringList rest = args.mid(1);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         out() << kHelp << Qt::flush;
         return kExitOk;
     }
-    if (command == QLatin1String("init"))
-        return runInit(rest);
-    if (command == QLatin1String("check"))
-        return runCheck(rest);
-    if (command == QLatin1String("alias"))
-        return runAlias(rest);
+    if (command == QLatin1String("init")) return runInit(rest);
+    if (command == QLatin1String("check")) return runCheck(rest);
+    if (command == QLatin1String("alias")) return runAlias(rest);
     usageError(QStringLiteral("unknown command '%1'; see zachet-admin --help").arg(command));
 }
 

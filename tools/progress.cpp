@@ -9,13 +9,11 @@ Progress::Progress(QString label, int total)
 
 void Progress::step() {
     ++m_done;
-    if (m_live)
-        out() << '\r' << m_label << ": " << m_done << '/' << m_total << Qt::flush;
+    if (m_live) out() << '\r' << m_label << ": " << m_done << '/' << m_total << Qt::flush;
 }
 
 void Progress::finish() {
-    if (m_live)
-        out() << '\r';
+    if (m_live) out() << '\r';
     out() << m_label << ": " << m_done << " rows" << Qt::endl;
 }
 

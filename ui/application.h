@@ -46,9 +46,13 @@ public:
     ~Application() override;
 
     template <std::derived_from<QObject> T>
-    T* createForm(T*& instance) { return create(instance); }
+    T* createForm(T*& instance) {
+        return create(instance);
+    }
     template <std::derived_from<QObject> T>
-    T* createDataModule(T*& instance) { return create(instance); }
+    T* createDataModule(T*& instance) {
+        return create(instance);
+    }
 
     // The first window created; nullptr before.
     QWidget* mainWindow() const { return m_mainWindow; }
@@ -76,8 +80,7 @@ private:
         if (!startUp([&] { made = new T(); })) return nullptr;
         instance = made;
         adopt(made, [&instance] { instance = nullptr; });
-        if constexpr (requires { made->FormCreate(); })
-            runGuarded([made] { made->FormCreate(); });
+        if constexpr (requires { made->FormCreate(); }) runGuarded([made] { made->FormCreate(); });
         if constexpr (requires { made->DataModuleCreate(); })
             runGuarded([made] { made->DataModuleCreate(); });
         return made;

@@ -14,8 +14,8 @@ namespace zachet::ui {
 // `geometry` and bound to `field` of `source`. A null `source` leaves it unbound until a data
 // source is set later. `parent` owns the control.
 template <class Control>
-Control* boundControl(QWidget* parent, const QString& name, const QString& field, const QRect& geometry,
-                      DataSource* source = nullptr) {
+Control* boundControl(QWidget* parent, const QString& name, const QString& field,
+                      const QRect& geometry, DataSource* source = nullptr) {
     auto* control = new Control(parent);
     control->setObjectName(name);
     control->setGeometry(geometry);

@@ -61,25 +61,26 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         switch (keyEffect(*event, isMultiLine())) {
-        case KeyEffect::RestoresRecord:
-            m_link.reset();
-            this->selectAll();
-            event->accept();
-            return;
-        case KeyEffect::Changes:
-            if (!m_link.beginEdit()) {
+            case KeyEffect::RestoresRecord:
+                m_link.reset();
+                this->selectAll();
                 event->accept();
                 return;
-            }
-            break;
-        case KeyEffect::None: break;
+            case KeyEffect::Changes:
+                if (!m_link.beginEdit()) {
+                    event->accept();
+                    return;
+                }
+                break;
+            case KeyEffect::None: break;
         }
         acceptKey(event);
     }
 
     void focusOutEvent(QFocusEvent* event) override {
         Base::focusOutEvent(event);
-        if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        if (event->reason() == Qt::ActiveWindowFocusReason ||
+            event->reason() == Qt::PopupFocusReason)
             return;
         if (runGuarded([this] { m_link.flush(); })) return;
         this->selectAll();
@@ -100,10 +101,10 @@ protected:
         const bool now = m_link.isEditing();
         setWritable(could);  // so that the widget tells what it could undo
         auto* menu = new QMenu(this);
-        const auto add = [this, menu](const char* name, const QString& text, QKeySequence::StandardKey key,
-                                      bool enabled, auto perform) {
-            QAction* action = menu->addAction(
-                text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText));
+        const auto add = [this, menu](const char* name, const QString& text,
+                                      QKeySequence::StandardKey key, bool enabled, auto perform) {
+            QAction* action = menu->addAction(text + QLatin1Char('\t') +
+                                              QKeySequence(key).toString(QKeySequence::NativeText));
             action->setObjectName(QLatin1String(name));
             action->setEnabled(enabled);
             QObject::connect(action, &QAction::triggered, this, perform);
@@ -114,17 +115,20 @@ protected:
             };
         };
         const bool selection = hasSelection();
-        add("edit-undo", QStringLiteral("&Отменить"), QKeySequence::Undo, could && canUndo(), changing(&Base::undo));
+        add("edit-undo", QStringLiteral("&Отменить"), QKeySequence::Undo, could && canUndo(),
+            changing(&Base::undo));
         menu->addSeparator();
-        add("edit-cut", QStringLiteral("Вы&резать"), QKeySequence::Cut, could && selection, changing(&Base::cut));
-        add("edit-copy", QStringLiteral("&Копировать"), QKeySequence::Copy, selection, [this] { this->copy(); });
+        add("edit-cut", QStringLiteral("Вы&резать"), QKeySequence::Cut, could && selection,
+            changing(&Base::cut));
+        add("edit-copy", QStringLiteral("&Копировать"), QKeySequence::Copy, selection,
+            [this] { this->copy(); });
         add("edit-paste", QStringLiteral("Вст&авить"), QKeySequence::Paste,
             could && !QGuiApplication::clipboard()->text().isEmpty(), changing(&Base::paste));
         add("edit-delete", QStringLiteral("&Удалить"), QKeySequence::Delete, now && selection,
             [this] { removeSelection(); });
         menu->addSeparator();
-        add("select-all", QStringLiteral("Выделить &все"), QKeySequence::SelectAll, !controlText().isEmpty(),
-            [this] { this->selectAll(); });
+        add("select-all", QStringLiteral("Выделить &все"), QKeySequence::SelectAll,
+            !controlText().isEmpty(), [this] { this->selectAll(); });
         setWritable(now);
         return menu;
     }

@@ -22,7 +22,8 @@ TextLineCache& lines() {
 void fillRaisedEdge(QPainter& painter, const QRect& r, const QPalette& palette) {
     const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
     const auto strips = [&](int inset, const QColor& topLeft, const QColor& bottomRight) {
-        const int left = x + inset, top = y + inset, right = x + w - 1 - inset, bottom = y + h - 1 - inset;
+        const int left = x + inset, top = y + inset, right = x + w - 1 - inset,
+                  bottom = y + h - 1 - inset;
         painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, top)), topLeft);
         painter.fillRect(QRect(QPoint(left, top), QPoint(left, bottom - 1)), topLeft);
         painter.fillRect(QRect(QPoint(left, bottom), QPoint(right, bottom)), bottomRight);
@@ -34,9 +35,11 @@ void fillRaisedEdge(QPainter& painter, const QRect& r, const QPalette& palette) 
 
 }  // namespace
 
-AdjustedStyle::AdjustedStyle(QStyle* base, PixelMetrics metrics) : QProxyStyle(base), m_metrics(std::move(metrics)) {}
+AdjustedStyle::AdjustedStyle(QStyle* base, PixelMetrics metrics)
+    : QProxyStyle(base), m_metrics(std::move(metrics)) {}
 
-int AdjustedStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+int AdjustedStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                               const QWidget* widget) const {
     for (const auto& [which, value] : m_metrics)
         if (which == metric) return value;
     return QProxyStyle::pixelMetric(metric, option, widget);
@@ -45,12 +48,14 @@ int AdjustedStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, c
 ClassicStyle::ClassicStyle(PixelMetrics metrics)
     : AdjustedStyle(QStyleFactory::create(QStringLiteral("Windows")), std::move(metrics)) {}
 
-void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
-                                bool enabled, const QString& text, QPalette::ColorRole textRole) const {
+void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
+                                const QPalette& palette, bool enabled, const QString& text,
+                                QPalette::ColorRole textRole) const {
     // Disabled text is etched, in two passes: left to the base style.
     if (enabled && !text.isEmpty()) {
         const QPen pen = painter->pen();
-        if (textRole != QPalette::NoRole) painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
+        if (textRole != QPalette::NoRole)
+            painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
         const bool drawn = lines().draw(*painter, rect, flags, text);
         painter->setPen(pen);
         if (drawn) return;
@@ -58,8 +63,8 @@ void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
     AdjustedStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
 
-void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                                 const QWidget* widget) const {
+void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const {
     if (element == PE_FrameTabWidget) {
         fillRaisedEdge(*painter, option->rect, option->palette);
         return;
@@ -67,8 +72,8 @@ void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     AdjustedStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void ClassicStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                               const QWidget* widget) const {
+void ClassicStyle::drawControl(ControlElement element, const QStyleOption* option,
+                               QPainter* painter, const QWidget* widget) const {
     if (element == CE_TabBarTab) {
         const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
         const auto drawTab = [this, widget](QPainter& into, const QStyleOptionTab& at) {
@@ -82,8 +87,10 @@ void ClassicStyle::drawControl(ControlElement element, const QStyleOption* optio
 void chooseClassicStyle() { QApplication::setStyle(new ClassicStyle); }
 
 QStyle* newApplicationStyle(PixelMetrics metrics) {
-    if (qobject_cast<ClassicStyle*>(QApplication::style())) return new ClassicStyle(std::move(metrics));
-    return new AdjustedStyle(QStyleFactory::create(QApplication::style()->name()), std::move(metrics));
+    if (qobject_cast<ClassicStyle*>(QApplication::style()))
+        return new ClassicStyle(std::move(metrics));
+    return new AdjustedStyle(QStyleFactory::create(QApplication::style()->name()),
+                             std::move(metrics));
 }
 
 }  // namespace zachet::ui

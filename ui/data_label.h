@@ -8,7 +8,6 @@
 
 namespace zachet::ui {
 
-
 class DataLabel : public QLabel, private FieldLink::Control {
     Q_OBJECT
 public:

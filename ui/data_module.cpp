@@ -14,8 +14,7 @@ void DataModule::closeViews() {
     const auto quietly = [](auto* component) {
         try {
             component->close();
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     for (db::Dataset* view : findChildren<db::Dataset*>()) quietly(view);
     for (db::Connection* connection : findChildren<db::Connection*>()) quietly(connection);

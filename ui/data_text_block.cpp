@@ -20,7 +20,8 @@ void DataTextBlock::paintEvent(QPaintEvent*) {
     if (m_text.isEmpty()) return;
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(QRectF(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin)), m_text, m_layout);
+    painter.drawText(QRectF(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin)), m_text,
+                     m_layout);
 }
 
 }  // namespace zachet::ui

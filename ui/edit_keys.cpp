@@ -7,8 +7,8 @@ namespace zachet::ui {
 namespace {
 
 Qt::KeyboardModifiers significant(const QKeyEvent& e) {
-    return e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                            Qt::MetaModifier);
+    return e.modifiers() &
+           (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
 bool isPrintable(const QKeyEvent& e) {

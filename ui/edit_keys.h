@@ -10,7 +10,11 @@ class QKeyEvent;
 
 namespace zachet::ui {
 
-enum class KeyEffect { None, Changes, RestoresRecord };
+enum class KeyEffect {
+    None,
+    Changes,
+    RestoresRecord
+};
 
 KeyEffect keyEffect(const QKeyEvent& event, bool multiLine);
 

@@ -20,7 +20,6 @@
 
 namespace zachet::ui {
 
-
 class FieldLink : public QObject {
     Q_OBJECT
 public:

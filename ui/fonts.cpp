@@ -20,7 +20,9 @@ QFont screenFont(const QString& family, int pixelHeight) {
     return font;
 }
 
-QFont defaultWindowFont() { return screenFont(QStringLiteral("MS Sans Serif"), kDefaultFontPixelHeight); }
+QFont defaultWindowFont() {
+    return screenFont(QStringLiteral("MS Sans Serif"), kDefaultFontPixelHeight);
+}
 
 QFont windowFont(int pixelHeight, bool bold) {
     QFont font = screenFont(QStringLiteral("MS Sans Serif"), pixelHeight);

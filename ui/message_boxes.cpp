@@ -11,7 +11,8 @@ QString withFullStop(const QString& message) {
 }
 
 void showErrorMessage(const QString& message) {
-    MessagePresenter::current().present({applicationTitle(), withFullStop(message), MessageIcon::Error});
+    MessagePresenter::current().present(
+        {applicationTitle(), withFullStop(message), MessageIcon::Error});
 }
 
 void showInformation(const QString& caption, const QString& text) {

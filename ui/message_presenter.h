@@ -13,7 +13,11 @@
 
 namespace zachet::ui {
 
-enum class MessageIcon { Error, Information, Warning };
+enum class MessageIcon {
+    Error,
+    Information,
+    Warning
+};
 
 struct MessageRequest {
     QString caption;

@@ -6,8 +6,8 @@
 namespace zachet::ui {
 
 size_t qHash(const TabImageCache::Key& key, size_t seed) noexcept {
-    return qHashMulti(seed, key.text, key.font, key.palette, key.state, key.size.width(), key.size.height(),
-                      key.position, key.selectedPosition, key.tabIndex);
+    return qHashMulti(seed, key.text, key.font, key.palette, key.state, key.size.width(),
+                      key.size.height(), key.position, key.selectedPosition, key.tabIndex);
 }
 
 bool TabImageCache::draw(QPainter& painter, const QStyleOptionTab& option,
@@ -17,11 +17,25 @@ bool TabImageCache::draw(QPainter& painter, const QStyleOptionTab& option,
         painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const Key key{option.text, painter.font(), option.palette.cacheKey(), int(option.palette.currentColorGroup()),
-                  int(option.state), int(option.direction), option.rect.size(), int(option.shape), option.row,
-                  int(option.position), int(option.selectedPosition), int(option.cornerWidgets),
-                  int(option.features), option.tabIndex, option.documentMode, option.iconSize,
-                  option.leftButtonSize, option.rightButtonSize, ratio};
+    const Key key{option.text,
+                  painter.font(),
+                  option.palette.cacheKey(),
+                  int(option.palette.currentColorGroup()),
+                  int(option.state),
+                  int(option.direction),
+                  option.rect.size(),
+                  int(option.shape),
+                  option.row,
+                  int(option.position),
+                  int(option.selectedPosition),
+                  int(option.cornerWidgets),
+                  int(option.features),
+                  option.tabIndex,
+                  option.documentMode,
+                  option.iconSize,
+                  option.leftButtonSize,
+                  option.rightButtonSize,
+                  ratio};
     auto kept = m_images.constFind(key);
     if (kept == m_images.constEnd()) {
         if (m_images.size() >= kCapacity) m_images.clear();

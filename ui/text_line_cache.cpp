@@ -11,15 +11,17 @@ namespace {
 // What QPainter::drawText gives a line that must not wrap: room enough for any text.
 constexpr qreal kUnboundedWidth = 0x01000000;
 // Tabs are declined with the text itself, so a label's standing TextExpandTabs does not matter.
-constexpr int kUnsupportedFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextJustificationForced |
-                                  Qt::TextForceRightToLeft | Qt::TextLongestVariant | Qt::AlignJustify;
+constexpr int kUnsupportedFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere |
+                                  Qt::TextJustificationForced | Qt::TextForceRightToLeft |
+                                  Qt::TextLongestVariant | Qt::AlignJustify;
 
 }  // namespace
 
 bool TextLineCache::isPlainLine(const QString& text) {
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == '&' || u == 0x9c || u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
+        if (u < 0x20 || u == '&' || u == 0x9c || u == QChar::LineSeparator ||
+            u == QChar::ParagraphSeparator)
             return false;
     }
     return !text.isRightToLeft();
@@ -53,7 +55,8 @@ const QTextLayout& TextLineCache::layoutOf(const QString& text, QPainter& painte
 }
 
 bool TextLineCache::draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
-    if (text.isEmpty() || (flags & kUnsupportedFlags) || painter.layoutDirection() == Qt::RightToLeft ||
+    if (text.isEmpty() || (flags & kUnsupportedFlags) ||
+        painter.layoutDirection() == Qt::RightToLeft ||
         painter.transform().type() > QTransform::TxTranslate)
         return false;
     const QFont& font = painter.font();

@@ -44,8 +44,10 @@ Journal& journal(int rows) {
     sqlite3_open(QFile::encodeName(j->file()).constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO test (Fam, Im, Otch, Grupp, Date, Q1, Q2, Q3) VALUES "
-                           "('Иванов', 'Иван', 'Иванович', '101', '2026-12-22', 1, 2, 3)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO test (Fam, Im, Otch, Grupp, Date, Q1, Q2, Q3) VALUES "
+                       "('Иванов', 'Иван', 'Иванович', '101', '2026-12-22', 1, 2, 3)",
+                       -1, &ins, nullptr);
     for (int i = 0; i < rows; ++i) {
         sqlite3_step(ins);
         sqlite3_reset(ins);
@@ -60,7 +62,9 @@ Journal& journal(int rows) {
     return *j;
 }
 
-std::unique_ptr<Table> openJournal(int rows) { return zachet::bench::openResultsJournal(journal(rows).alias); }
+std::unique_ptr<Table> openJournal(int rows) {
+    return zachet::bench::openResultsJournal(journal(rows).alias);
+}
 
 void BM_AnswerCycle_Engine(benchmark::State& state) {
     auto t = openJournal(int(state.range(0)));
@@ -71,7 +75,8 @@ void BM_AnswerCycle_BareSqlite(benchmark::State& state) {
     const Journal& j = journal(int(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(j.file()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                 nullptr);
     sqlite3_stmt* upd = nullptr;
     sqlite3_prepare_v2(db, "UPDATE test SET Q7 = ?1 WHERE Id = ?2", -1, &upd, nullptr);
     const sqlite3_int64 id = state.range(0);
@@ -121,8 +126,10 @@ int main(int argc, char** argv) {
     std::printf("\n");
     bool ok = reporter.ratio("answer cycle: engine / bare SQLite", "BM_AnswerCycle_Engine/100000",
                              "BM_AnswerCycle_BareSqlite/100000", 1.5);
-    ok &= reporter.ratio("Next+Prior: 100,000 rows / 1,000 rows", "BM_NextPrior/100000", "BM_NextPrior/1000", 2.0);
-    ok &= reporter.ratio("Find last: 100,000 rows / 1,000 rows", "BM_FindLast/100000", "BM_FindLast/1000", 2.0);
+    ok &= reporter.ratio("Next+Prior: 100,000 rows / 1,000 rows", "BM_NextPrior/100000",
+                         "BM_NextPrior/1000", 2.0);
+    ok &= reporter.ratio("Find last: 100,000 rows / 1,000 rows", "BM_FindLast/100000",
+                         "BM_FindLast/1000", 2.0);
     benchmark::Shutdown();
     return ok ? 0 : 1;
 }

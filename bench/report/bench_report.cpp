@@ -41,7 +41,8 @@ void BM_LayOutAndWritePdf(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
     for (auto _ : state) {
-        if (!writePdf(layOutSheet(def, rows, kDay), path)) state.SkipWithError("the PDF could not be written");
+        if (!writePdf(layOutSheet(def, rows, kDay), path))
+            state.SkipWithError("the PDF could not be written");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -51,7 +52,8 @@ BENCHMARK(BM_LayOutAndWritePdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 
 // Prints the cost of a row at 10,000 rows against that at 1,000, in microseconds: the runs are
 // timed in milliseconds.
-bool perRowRatio(const zachet::bench::RatioReporter& r, const char* label, const std::string& name) {
+bool perRowRatio(const zachet::bench::RatioReporter& r, const char* label,
+                 const std::string& name) {
     return r.ratio(label, name + "/10000", name + "/1000", 1.2, 10000 / 1000.0, 1000 / 1000.0);
 }
 

@@ -26,13 +26,13 @@ public:
     }
     // Prints "label: a / b = ratio (target <= limit)" and returns whether the target holds.
     // Each time is first divided by its divisor, so that costs per item can be compared.
-    bool ratio(const char* label, const std::string& a, const std::string& b, double limit, double aDivisor = 1,
-               double bDivisor = 1) const {
+    bool ratio(const char* label, const std::string& a, const std::string& b, double limit,
+               double aDivisor = 1, double bDivisor = 1) const {
         const double ta = time(a) / aDivisor, tb = time(b) / bDivisor;
         if (ta <= 0 || tb <= 0) return true;  // filtered out of this run
         const double r = ta / tb;
-        std::printf("%-48s %10.3f / %10.3f = %5.2fx (target <= %.1fx) %s\n", label, ta, tb, r, limit,
-                    r <= limit ? "ok" : "MISSED");
+        std::printf("%-48s %10.3f / %10.3f = %5.2fx (target <= %.1fx) %s\n", label, ta, tb, r,
+                    limit, r <= limit ? "ok" : "MISSED");
         return r <= limit;
     }
 

@@ -92,8 +92,12 @@ void runProcess(benchmark::State& state, const QString& path) {
     }
 }
 
-void BM_StartUp_TestProgram(benchmark::State& state) { runProcess(state, QStringLiteral(STARTUP_PROBE_PATH)); }
-void BM_StartUp_BareWindow(benchmark::State& state) { runProcess(state, QStringLiteral(BARE_WINDOW_PATH)); }
+void BM_StartUp_TestProgram(benchmark::State& state) {
+    runProcess(state, QStringLiteral(STARTUP_PROBE_PATH));
+}
+void BM_StartUp_BareWindow(benchmark::State& state) {
+    runProcess(state, QStringLiteral(BARE_WINDOW_PATH));
+}
 
 }  // namespace
 

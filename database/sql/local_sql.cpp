@@ -92,8 +92,8 @@ private:
     }
 
     Token make(TokenKind kind, qsizetype start, QString text = {}) const {
-        return Token{kind, std::move(text), m_text.mid(start, m_pos - start), m_startLine, start,
-                     m_pos};
+        return Token{kind,        std::move(text), m_text.mid(start, m_pos - start),
+                     m_startLine, start,           m_pos};
     }
 
     Token next() {
@@ -166,8 +166,10 @@ private:
     Token symbol(qsizetype start) {
         static const QStringList twoCharacterOperators = {
             QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("!=")};
-        if (twoCharacterOperators.contains(m_text.mid(m_pos, 2))) m_pos += 2;
-        else ++m_pos;
+        if (twoCharacterOperators.contains(m_text.mid(m_pos, 2)))
+            m_pos += 2;
+        else
+            ++m_pos;
         return make(TokenKind::Symbol, start, m_text.mid(start, m_pos - start));
     }
 
@@ -179,10 +181,10 @@ private:
 
 // The grammar's own words; written bare they are never names ("Date" in quotes is a name).
 bool isKeyword(const Token& token) {
-    static const QSet<QString> keywords = {
-        QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"),
-        QStringLiteral("ORDER"),  QStringLiteral("BY"),   QStringLiteral("ASC"),
-        QStringLiteral("DESC")};
+    static const QSet<QString> keywords = {QStringLiteral("SELECT"), QStringLiteral("FROM"),
+                                           QStringLiteral("WHERE"),  QStringLiteral("ORDER"),
+                                           QStringLiteral("BY"),     QStringLiteral("ASC"),
+                                           QStringLiteral("DESC")};
     return token.kind == TokenKind::Word && keywords.contains(token.text.toUpper());
 }
 
@@ -193,8 +195,9 @@ public:
     SelectStatement parse() {
         SelectStatement statement;
         if (m_tokens.size() == 1) {
-            throwEngineError(QStringLiteral("Invalid SQL statement: expected SELECT, found an "
-                                            "empty text"));
+            throwEngineError(
+                QStringLiteral("Invalid SQL statement: expected SELECT, found an "
+                               "empty text"));
         }
         expectKeyword("SELECT", QStringLiteral("SELECT"));
         parseColumnList(statement);
@@ -216,8 +219,8 @@ private:
     const Token& take() { return m_tokens[m_pos++]; }
 
     bool atKeyword(const char* keyword) const {
-        return isKeyword(current()) && current().text.compare(QLatin1String(keyword),
-                                                              Qt::CaseInsensitive) == 0;
+        return isKeyword(current()) &&
+               current().text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
     }
 
     bool atSymbol(const char* symbol) const {
@@ -302,9 +305,9 @@ private:
     void parseWhere(SelectStatement& statement) {
         WhereClause where;
         where.column = parseColumn(QStringLiteral("a column name after WHERE"));
-        static const QStringList otherComparisons = {
-            QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
-            QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("!=")};
+        static const QStringList otherComparisons = {QStringLiteral("<"),  QStringLiteral(">"),
+                                                     QStringLiteral("<="), QStringLiteral(">="),
+                                                     QStringLiteral("<>"), QStringLiteral("!=")};
         if (current().kind == TokenKind::Symbol && otherComparisons.contains(current().text)) {
             throwEngineError(invalidStatement(
                 QStringLiteral("the comparison '%1' is not supported, expected '='")
@@ -340,8 +343,10 @@ private:
         expectKeyword("BY", QStringLiteral("BY after ORDER"));
         OrderByClause orderBy;
         orderBy.column = parseColumn(QStringLiteral("a column name after ORDER BY"));
-        if (acceptKeyword("DESC")) orderBy.descending = true;
-        else acceptKeyword("ASC");
+        if (acceptKeyword("DESC"))
+            orderBy.descending = true;
+        else
+            acceptKeyword("ASC");
         statement.orderBy = orderBy;
     }
 

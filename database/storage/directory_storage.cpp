@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zachet::db {
@@ -23,8 +23,11 @@ namespace {
 // A table name is a plain file name: it can never climb out of the directory.
 void checkTableName(const QString& name) {
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
-        throwEngineError(QStringLiteral("Invalid table name '%1': a table is named by a file name alone").arg(name));
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)))
+        throwEngineError(
+            QStringLiteral("Invalid table name '%1': a table is named by a file name alone")
+                .arg(name));
 }
 
 QString sqlIdentifier(const QString& name) {
@@ -37,7 +40,9 @@ QString sqlIdentifier(const QString& name) {
 
 DirectoryStorage::DirectoryStorage(QString directory) : m_directory(std::move(directory)) {}
 
-QString DirectoryStorage::description() const { return QStringLiteral("directory '%1'").arg(m_directory); }
+QString DirectoryStorage::description() const {
+    return QStringLiteral("directory '%1'").arg(m_directory);
+}
 
 QString DirectoryStorage::resolve(const QString& tableName) const {
     struct stat unused {};
@@ -67,7 +72,8 @@ QString DirectoryStorage::resolve(const QString& tableName, struct ::stat* found
     } else if (!dir.exists()) {
         throwEngineError(QStringLiteral("Database directory '%1' not found").arg(m_directory));
     }
-    const QStringList entries = matches ? QStringList() : dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries =
+        matches ? QStringList() : dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& e : entries) {
         if (e == tableName) {
             match = e;
@@ -80,22 +86,26 @@ QString DirectoryStorage::resolve(const QString& tableName, struct ::stat* found
         }
     }
     if (matches == 0)
-        throwEngineError(QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
+        throwEngineError(
+            QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
     if (matches > 1)
-        throwEngineError(QStringLiteral("Table '%1' is ambiguous in directory '%2': several files differ only in letter case")
+        throwEngineError(QStringLiteral("Table '%1' is ambiguous in directory '%2': several files "
+                                        "differ only in letter case")
                              .arg(tableName, m_directory));
     const QString path = dir.filePath(match);
     // A link may lead elsewhere; a plain file named by a plain name cannot. The exact name is
     // known by now not to be a plain file.
     struct stat own {};
-    if (match != tableName && ::lstat(QFile::encodeName(path).constData(), &own) == 0 && S_ISREG(own.st_mode)) {
+    if (match != tableName && ::lstat(QFile::encodeName(path).constData(), &own) == 0 &&
+        S_ISREG(own.st_mode)) {
         *found = own;
         return path;
     }
     const QString canonicalDir = QFileInfo(m_directory).canonicalFilePath();
     const QFileInfo info(path);
     if (!info.canonicalFilePath().startsWith(canonicalDir + QLatin1Char('/')) || !info.isFile())
-        throwEngineError(QStringLiteral("Table '%1' leads outside directory '%2'").arg(tableName, m_directory));
+        throwEngineError(
+            QStringLiteral("Table '%1' leads outside directory '%2'").arg(tableName, m_directory));
     return path;
 }
 
@@ -108,7 +118,8 @@ std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableNa
     const QString path = resolve(tableName, &st);
     // Only a file reached through a link is left to look at here.
     if (!S_ISREG(st.st_mode) && ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        throwEngineError(QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
+        throwEngineError(
+            QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
     OpenFile& open = m_readers[path + QLatin1Char('\n') + tableName];
     if (!open.file || open.device != st.st_dev || open.inode != st.st_ino) {
         open.file = std::make_shared<SqliteFile>(path, tableName);
@@ -122,8 +133,9 @@ void DirectoryStorage::emptyTable(const QString& tableName) {
     const QString path = resolve(tableName);
     LockFile locks(path, tableName);
     if (!locks.tryExclusive(LockFile::kTableByte))
-        throwEngineError(QStringLiteral("Table '%1' is open in another program or view and cannot be emptied")
-                             .arg(tableName));
+        throwEngineError(
+            QStringLiteral("Table '%1' is open in another program or view and cannot be emptied")
+                .arg(tableName));
     SqliteTableReader(path, tableName).deleteAll();
 }
 
@@ -138,7 +150,8 @@ void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnI
         throwEngineError(QStringLiteral("Database directory '%1' not found").arg(m_directory));
     for (const QString& e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (e.compare(tableName, Qt::CaseInsensitive) == 0)
-            throwEngineError(QStringLiteral("Table '%1' already exists in directory '%2'").arg(e, m_directory));
+            throwEngineError(
+                QStringLiteral("Table '%1' already exists in directory '%2'").arg(e, m_directory));
 
     const QString path = dir.filePath(tableName);
     const QByteArray native = QFile::encodeName(path);

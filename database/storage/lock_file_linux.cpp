@@ -21,9 +21,11 @@ LockFile::LockFile(const QString& tablePath, const QString& tableName) {
                              .arg(tableName, QString::fromLocal8Bit(std::strerror(errno))));
     // Give the lock file the table's own permissions, so that every user who may write the
     // table may also lock it (as SQLite does with its journal files).
-    struct stat table {}, lock {};
-    if (::stat(QFile::encodeName(tablePath).constData(), &table) == 0 && ::fstat(m_fd, &lock) == 0 &&
-        lock.st_uid == ::geteuid() && (lock.st_mode & 0777) != (table.st_mode & 0777))
+    struct stat table {
+    }, lock{};
+    if (::stat(QFile::encodeName(tablePath).constData(), &table) == 0 &&
+        ::fstat(m_fd, &lock) == 0 && lock.st_uid == ::geteuid() &&
+        (lock.st_mode & 0777) != (table.st_mode & 0777))
         (void)::fchmod(m_fd, table.st_mode & 0777);
 }
 

@@ -5,10 +5,10 @@
 #include "database/storage/table_file_format.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QThread>
-#include <QElapsedTimer>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -60,10 +60,12 @@ SqliteFile::SqliteFile(const QString& path, const QString& tableName)
     : m_path(path), m_name(tableName) {
     const QByteArray native = QFile::encodeName(path);
     m_writable = ::access(native.constData(), W_OK) == 0;
-    const int flags = (m_writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX;  // never SQLITE_OPEN_CREATE: a missing file stays missing
+    const int flags =
+        (m_writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+        SQLITE_OPEN_NOMUTEX;  // never SQLITE_OPEN_CREATE: a missing file stays missing
     if (sqlite3_open_v2(native.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        const QString why =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
         throwEngineError(QStringLiteral("Cannot open table '%1': %2").arg(m_name, why));
@@ -76,7 +78,8 @@ SqliteFile::SqliteFile(const QString& path, const QString& tableName)
             // Only a file whose table was found gets here, so nothing foreign is ever changed.
             Statement mode(m_db, QStringLiteral("PRAGMA journal_mode"), m_name);
             if (sqlite3_step(mode.get()) == SQLITE_ROW &&
-                qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") != 0) {
+                qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)),
+                         "wal") != 0) {
                 mode = Statement();
                 exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             }
@@ -96,17 +99,20 @@ SqliteFile::~SqliteFile() {
 
 sqlite3_stmt* SqliteFile::statement(const QString& sql) {
     auto it = m_statements.find(sql);
-    if (it == m_statements.end()) it = m_statements.emplace(sql, Statement(m_db, sql, m_name)).first;
+    if (it == m_statements.end())
+        it = m_statements.emplace(sql, Statement(m_db, sql, m_name)).first;
     return it->second.get();
 }
 
 void SqliteFile::fail(const QString& what) const {
     const int code = sqlite3_extended_errcode(m_db) & 0xff;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throwEngineError(QStringLiteral("Table '%1' is busy: another program is writing to it. Try again")
-                             .arg(m_name));
+        throwEngineError(
+            QStringLiteral("Table '%1' is busy: another program is writing to it. Try again")
+                .arg(m_name));
     if (code == SQLITE_READONLY)
-        throwEngineError(QStringLiteral("Table '%1' cannot be changed: the file is read-only").arg(m_name));
+        throwEngineError(
+            QStringLiteral("Table '%1' cannot be changed: the file is read-only").arg(m_name));
     throwEngineError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
@@ -118,14 +124,17 @@ void SqliteFile::exec(const QString& sql) {
 void SqliteFile::run(sqlite3_stmt* stmt) {
     ResetOnExit reset{stmt};
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(QStringLiteral("Cannot write table '%1'").arg(m_name));
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(QStringLiteral("Cannot write table '%1'").arg(m_name));
 }
 
 void SqliteFile::readSchema() {
-    const QString unreadable = QStringLiteral("Table '%1' cannot be read: the file is damaged or not a table file");
+    const QString unreadable =
+        QStringLiteral("Table '%1' cannot be read: the file is damaged or not a table file");
     sqlite3_stmt* raw = nullptr;
     const char* listSql =
-        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE "
+        "'\\'";
     if (sqlite3_prepare_v2(m_db, listSql, -1, &raw, nullptr) != SQLITE_OK)
         fail(unreadable.arg(m_name));
     QStringList tables;
@@ -135,15 +144,21 @@ void SqliteFile::readSchema() {
     sqlite3_finalize(raw);
     if (rc != SQLITE_DONE) fail(unreadable.arg(m_name));
     if (tables.isEmpty())
-        throwEngineError(QStringLiteral("Table '%1' cannot be read: the file holds no table").arg(m_name));
+        throwEngineError(
+            QStringLiteral("Table '%1' cannot be read: the file holds no table").arg(m_name));
     if (tables.size() > 1)
-        throwEngineError(QStringLiteral("Table '%1' cannot be read: the file holds %2 tables instead of one")
-                             .arg(m_name).arg(tables.size()));
+        throwEngineError(
+            QStringLiteral("Table '%1' cannot be read: the file holds %2 tables instead of one")
+                .arg(m_name)
+                .arg(tables.size()));
     m_sqlTable = quoted(tables.first());
     m_schema.fileName = m_name;
 
     Statement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(m_sqlTable), m_name);
-    struct Raw { QString name, type; int pk; };
+    struct Raw {
+        QString name, type;
+        int pk;
+    };
     QList<Raw> raws;
     int pkColumns = 0;
     while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
@@ -155,12 +170,14 @@ void SqliteFile::readSchema() {
     }
     if (rc != SQLITE_DONE) fail(unreadable.arg(m_name));
     for (const Raw& r : raws) {
-        const bool isKey = pkColumns == 1 && r.pk == 1 && r.type.trimmed().toUpper() == QStringLiteral("INTEGER");
+        const bool isKey =
+            pkColumns == 1 && r.pk == 1 && r.type.trimmed().toUpper() == QStringLiteral("INTEGER");
         int size = 0;
         const auto type = table_file::fieldTypeOf(r.type, isKey, &size);
         if (!type)
-            throwEngineError(QStringLiteral("Table '%1' cannot be read: column '%2' has the unknown type '%3'")
-                                 .arg(m_name, r.name, r.type));
+            throwEngineError(
+                QStringLiteral("Table '%1' cannot be read: column '%2' has the unknown type '%3'")
+                    .arg(m_name, r.name, r.type));
         m_schema.columns << ColumnInfo{r.name, *type, size};
         if (r.name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0 && isKey)
             m_schema.idIsKey = m_schema.idIndexed = true;
@@ -169,35 +186,43 @@ void SqliteFile::readSchema() {
         Statement list(m_db, QStringLiteral("PRAGMA index_list(%1)").arg(m_sqlTable), m_name);
         QStringList indexes;
         while (sqlite3_step(list.get()) == SQLITE_ROW)
-            indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
+            indexes << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
         for (const QString& index : indexes) {
-            Statement cols(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)), m_name);
+            Statement cols(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)),
+                           m_name);
             while (sqlite3_step(cols.get()) == SQLITE_ROW) {
-                const QString col = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 2)));
-                if (sqlite3_column_int(cols.get(), 0) == 0 && col.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
+                const QString col = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 2)));
+                if (sqlite3_column_int(cols.get(), 0) == 0 &&
+                    col.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
                     m_schema.idIndexed = true;
             }
         }
     }
 }
 
-QString SqliteFile::quotedColumn(int column) const { return quoted(m_schema.columns.at(column).name); }
+QString SqliteFile::quotedColumn(int column) const {
+    return quoted(m_schema.columns.at(column).name);
+}
 
 QVariant SqliteFile::readValue(sqlite3_stmt* stmt, int col, FieldType type) const {
     if (sqlite3_column_type(stmt, col) == SQLITE_NULL) return QVariant();
     switch (type) {
-    case FieldType::Number: return QVariant(sqlite3_column_double(stmt, col));
-    case FieldType::AutoInc:
-    case FieldType::Integer: return QVariant(qint64(sqlite3_column_int64(stmt, col)));
-    case FieldType::Text:
-    case FieldType::Memo:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                          sqlite3_column_bytes(stmt, col)));
-    case FieldType::Date: {
-        const QDate d = QDate::fromString(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
+        case FieldType::Number: return QVariant(sqlite3_column_double(stmt, col));
+        case FieldType::AutoInc:
+        case FieldType::Integer: return QVariant(qint64(sqlite3_column_int64(stmt, col)));
+        case FieldType::Text:
+        case FieldType::Memo:
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                  sqlite3_column_bytes(stmt, col)));
+        case FieldType::Date: {
+            const QDate d = QDate::fromString(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))),
+                Qt::ISODate);
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
     }
     return QVariant();
 }
@@ -208,20 +233,20 @@ void SqliteFile::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, Fie
         return;
     }
     switch (type) {
-    case FieldType::Number: sqlite3_bind_double(stmt, index, v.toDouble()); return;
-    case FieldType::AutoInc:
-    case FieldType::Integer: sqlite3_bind_int64(stmt, index, v.toLongLong()); return;
-    case FieldType::Date: {
-        const QByteArray iso = v.toDate().toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text(stmt, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case FieldType::Text:
-    case FieldType::Memo: {
-        const QByteArray utf8 = v.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        return;
-    }
+        case FieldType::Number: sqlite3_bind_double(stmt, index, v.toDouble()); return;
+        case FieldType::AutoInc:
+        case FieldType::Integer: sqlite3_bind_int64(stmt, index, v.toLongLong()); return;
+        case FieldType::Date: {
+            const QByteArray iso = v.toDate().toString(Qt::ISODate).toUtf8();
+            sqlite3_bind_text(stmt, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case FieldType::Text:
+        case FieldType::Memo: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            return;
+        }
     }
 }
 
@@ -234,7 +259,8 @@ SqliteTableHandle::SqliteTableHandle(const QString& path, const QString& tableNa
     waited.start();
     while (!m_locks->tryShared(LockFile::kTableByte)) {
         if (waited.elapsed() > kOpenWaitMs)
-            throwEngineError(QStringLiteral("Table '%1' is held exclusively by another program").arg(tableName));
+            throwEngineError(
+                QStringLiteral("Table '%1' is held exclusively by another program").arg(tableName));
         QThread::msleep(20);
     }
 }
@@ -248,17 +274,26 @@ void SqliteTableHandle::setColumns(const QVector<int>& columns, RowOrder order) 
     QStringList list{QStringLiteral("rowid")};
     if (m_byId) list << quoted(QStringLiteral("Id"));
     for (int c : columns) list << m_file.quotedColumn(c);
-    const QString select = QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), m_file.sqlTable());
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), m_file.sqlTable());
     const QString key = m_byId ? QStringLiteral("(\"Id\", rowid)") : QStringLiteral("rowid");
-    const QString asc = m_byId ? QStringLiteral("ORDER BY \"Id\", rowid") : QStringLiteral("ORDER BY rowid");
-    const QString desc = m_byId ? QStringLiteral("ORDER BY \"Id\" DESC, rowid DESC") : QStringLiteral("ORDER BY rowid DESC");
+    const QString asc =
+        m_byId ? QStringLiteral("ORDER BY \"Id\", rowid") : QStringLiteral("ORDER BY rowid");
+    const QString desc = m_byId ? QStringLiteral("ORDER BY \"Id\" DESC, rowid DESC")
+                                : QStringLiteral("ORDER BY rowid DESC");
     const QString bound = m_byId ? QStringLiteral("(?1, ?2)") : QStringLiteral("?1");
     sqlite3* db = m_file.db();
     const QString& n = m_file.tableName();
     m_first = Statement(db, select + asc + QStringLiteral(" LIMIT 1"), n);
     m_last = Statement(db, select + desc + QStringLiteral(" LIMIT 1"), n);
-    m_after = Statement(db, select + QStringLiteral("WHERE %1 > %2 ").arg(key, bound) + asc + QStringLiteral(" LIMIT 1"), n);
-    m_before = Statement(db, select + QStringLiteral("WHERE %1 < %2 ").arg(key, bound) + desc + QStringLiteral(" LIMIT 1"), n);
+    m_after = Statement(db,
+                        select + QStringLiteral("WHERE %1 > %2 ").arg(key, bound) + asc +
+                            QStringLiteral(" LIMIT 1"),
+                        n);
+    m_before = Statement(db,
+                         select + QStringLiteral("WHERE %1 < %2 ").arg(key, bound) + desc +
+                             QStringLiteral(" LIMIT 1"),
+                         n);
     m_byKey = Statement(db, select + QStringLiteral("WHERE rowid = ?1"), n);
 }
 
@@ -266,13 +301,15 @@ std::optional<StoredRow> SqliteTableHandle::step(sqlite3_stmt* stmt) {
     ResetOnExit reset{stmt};
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return std::nullopt;
-    if (rc != SQLITE_ROW) m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
+    if (rc != SQLITE_ROW)
+        m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
     StoredRow row;
     row.key = sqlite3_column_int64(stmt, 0);
     int col = 1;
     if (m_byId) row.orderValue = m_file.readValue(stmt, col++, FieldType::Integer);
     row.values.reserve(m_columns.size());
-    for (int c : m_columns) row.values << m_file.readValue(stmt, col++, m_file.schema().columns.at(c).type);
+    for (int c : m_columns)
+        row.values << m_file.readValue(stmt, col++, m_file.schema().columns.at(c).type);
     return row;
 }
 
@@ -310,7 +347,8 @@ void SqliteTableHandle::lockRow(qint64 key) {
     unlockRow();
     if (!m_locks->tryExclusive(LockFile::rowByte(key)))
         throwEngineError(QStringLiteral("Record locked by another user: table '%1', row %2")
-                             .arg(m_file.tableName()).arg(key));
+                             .arg(m_file.tableName())
+                             .arg(key));
     m_lockedKey = key;
 }
 
@@ -320,21 +358,24 @@ void SqliteTableHandle::unlockRow() {
     m_lockedKey = -1;
 }
 
-void SqliteTableHandle::update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) {
+void SqliteTableHandle::update(qint64 key, const QVector<int>& columns,
+                               const QVector<QVariant>& values) {
     if (columns.isEmpty()) return;
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(m_file.quotedColumn(columns[i])).arg(i + 1);
-    sqlite3_stmt* stmt = m_file.statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                              .arg(m_file.sqlTable(), sets.join(QStringLiteral(", ")))
-                                              .arg(columns.size() + 1));
+    sqlite3_stmt* stmt =
+        m_file.statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                             .arg(m_file.sqlTable(), sets.join(QStringLiteral(", ")))
+                             .arg(columns.size() + 1));
     for (int i = 0; i < columns.size(); ++i)
         m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
     sqlite3_bind_int64(stmt, int(columns.size()) + 1, key);
     m_file.run(stmt);
     if (sqlite3_changes(m_file.db()) == 0)
         throwEngineError(QStringLiteral("Record was deleted by another user: table '%1', row %2")
-                             .arg(m_file.tableName()).arg(key));
+                             .arg(m_file.tableName())
+                             .arg(key));
 }
 
 qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVariant>& values) {
@@ -347,8 +388,9 @@ qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVar
             names << m_file.quotedColumn(columns[i]);
             marks << QStringLiteral("?%1").arg(i + 1);
         }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(m_file.sqlTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(m_file.sqlTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     }
     sqlite3_stmt* stmt = m_file.statement(sql);
     for (int i = 0; i < columns.size(); ++i)
@@ -359,15 +401,18 @@ qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVar
 
 // --- SqliteTableReader -------------------------------------------------------------------------
 
-QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns, const std::optional<Condition>& where) {
+QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns,
+                                           const std::optional<Condition>& where) {
     QStringList list{QStringLiteral("rowid")};
     for (int c : columns) list << m_file->quotedColumn(c);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file->sqlTable());
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file->sqlTable());
     if (where) sql += QStringLiteral(" WHERE %1 = ?1").arg(m_file->quotedColumn(where->column));
     sql += QStringLiteral(" ORDER BY rowid");
     sqlite3_stmt* stmt = m_file->statement(sql);
     ResetOnExit reset{stmt};
-    if (where) m_file->bindValue(stmt, 1, where->value, m_file->schema().columns.at(where->column).type);
+    if (where)
+        m_file->bindValue(stmt, 1, where->value, m_file->schema().columns.at(where->column).type);
     QList<StoredRow> rows;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -375,21 +420,26 @@ QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns, const st
         row.key = sqlite3_column_int64(stmt, 0);
         row.values.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row.values << m_file->readValue(stmt, i + 1, m_file->schema().columns.at(columns[i]).type);
+            row.values << m_file->readValue(stmt, i + 1,
+                                            m_file->schema().columns.at(columns[i]).type);
         rows << std::move(row);
     }
-    if (rc != SQLITE_DONE) m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));
+    if (rc != SQLITE_DONE)
+        m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));
     return rows;
 }
 
 qint64 SqliteTableReader::count() {
-    Statement stmt(m_file->db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_file->sqlTable()), m_file->tableName());
-    if (sqlite3_step(stmt.get()) != SQLITE_ROW) m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));
+    Statement stmt(m_file->db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_file->sqlTable()),
+                   m_file->tableName());
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+        m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
 void SqliteTableReader::deleteAll() {
-    Statement stmt(m_file->db(), QStringLiteral("DELETE FROM %1").arg(m_file->sqlTable()), m_file->tableName());
+    Statement stmt(m_file->db(), QStringLiteral("DELETE FROM %1").arg(m_file->sqlTable()),
+                   m_file->tableName());
     m_file->run(stmt.get());
 }
 

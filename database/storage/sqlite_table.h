@@ -107,7 +107,8 @@ public:
     // Reads through a file that is already open (see DirectoryStorage's reader cache).
     explicit SqliteTableReader(std::shared_ptr<SqliteFile> file) : m_file(std::move(file)) {}
     const TableSchema& schema() const override { return m_file->schema(); }
-    QList<StoredRow> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
+    QList<StoredRow> select(const QVector<int>& columns,
+                            const std::optional<Condition>& where) override;
     qint64 count();
     // Deletes every row in one statement (the caller holds the table's exclusive lock).
     void deleteAll();

@@ -15,12 +15,12 @@ namespace table_file {
 
 QString declaredType(FieldType type, int size) {
     switch (type) {
-    case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case FieldType::Integer: return QStringLiteral("INTEGER");
-    case FieldType::Number: return QStringLiteral("REAL");
-    case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(size);
-    case FieldType::Memo: return QStringLiteral("TEXT");
-    case FieldType::Date: return QStringLiteral("DATE");
+        case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case FieldType::Integer: return QStringLiteral("INTEGER");
+        case FieldType::Number: return QStringLiteral("REAL");
+        case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(size);
+        case FieldType::Memo: return QStringLiteral("TEXT");
+        case FieldType::Date: return QStringLiteral("DATE");
     }
     return {};
 }
@@ -30,7 +30,8 @@ std::optional<FieldType> fieldTypeOf(const QString& declared, bool isKey, int* s
     *size = 0;
     if (isKey && t == QStringLiteral("INTEGER")) return FieldType::AutoInc;
     if (t == QStringLiteral("INTEGER") || t == QStringLiteral("INT")) return FieldType::Integer;
-    if (t == QStringLiteral("REAL") || t == QStringLiteral("DOUBLE") || t == QStringLiteral("FLOAT"))
+    if (t == QStringLiteral("REAL") || t == QStringLiteral("DOUBLE") ||
+        t == QStringLiteral("FLOAT"))
         return FieldType::Number;
     if (t == QStringLiteral("TEXT") || t == QStringLiteral("CLOB")) return FieldType::Memo;
     if (t == QStringLiteral("DATE")) return FieldType::Date;

@@ -78,7 +78,8 @@ public:
     virtual void unlockRow() = 0;
 
     // Writes the given columns of the row and returns once the change is durable.
-    virtual void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) = 0;
+    virtual void update(qint64 key, const QVector<int>& columns,
+                        const QVector<QVariant>& values) = 0;
     // Adds a row with the given columns (the others empty) and returns its new key, which is
     // never one used before in this table.
     virtual qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) = 0;

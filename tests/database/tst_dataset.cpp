@@ -25,7 +25,8 @@ std::unique_ptr<Table> journal(const QString& name = QStringLiteral("test.db")) 
     t->addField(FieldDef{QStringLiteral("ball"), FieldType::Number, 0, false, true});
     t->setOnCalcFields([](Dataset& d) {
         long double sum = 0;
-        for (int n = 1; n <= kQuestionCount; ++n) sum += d.fieldByName(QStringLiteral("Q%1").arg(n)).asFloat();
+        for (int n = 1; n <= kQuestionCount; ++n)
+            sum += d.fieldByName(QStringLiteral("Q%1").arg(n)).asFloat();
         d.fieldByName(QStringLiteral("ball")).setValue(double(sum));
     });
     return t;
@@ -70,10 +71,11 @@ private slots:
     void closedViewRefusesWithItsName() {
         QFETCH(int, op);
         auto t = journal();
-        const std::function<void()> ops[] = {[&] { t->next(); },  [&] { t->prior(); }, [&] { t->last(); },
-                                             [&] { t->first(); }, [&] { t->edit(); },  [&] { t->insert(); },
-                                             [&] { t->post(); },  [&] { t->reposition(); }};
-        QCOMPARE(errorOf(ops[op]), QStringLiteral("Table1: Cannot perform this operation on a closed dataset"));
+        const std::function<void()> ops[] = {
+            [&] { t->next(); }, [&] { t->prior(); },  [&] { t->last(); }, [&] { t->first(); },
+            [&] { t->edit(); }, [&] { t->insert(); }, [&] { t->post(); }, [&] { t->reposition(); }};
+        QCOMPARE(errorOf(ops[op]),
+                 QStringLiteral("Table1: Cannot perform this operation on a closed dataset"));
         t->close();  // closing a closed view does nothing
         QVERIFY(!t->isActive());
     }
@@ -81,8 +83,9 @@ private slots:
     void openChecksTheFieldList_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing field") << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam VARCHAR(25))"
-                                       << "Table1: Field 'Im' not found";
+        QTest::newRow("missing field")
+            << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam VARCHAR(25))"
+            << "Table1: Field 'Im' not found";
         QTest::newRow("type mismatch")
             << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam REAL)"
             << "Table1: Type mismatch for field 'Fam', expecting: String actual: Float";
@@ -117,8 +120,10 @@ private slots:
         QFile f(db->filePath(QStringLiteral("test.db")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        db->exec(QStringLiteral("test.db"), QStringLiteral("CREATE TABLE t (Id INTEGER, Fam VARCHAR(25)); CREATE INDEX i ON t(Id);"
-                                                           "INSERT INTO t VALUES (3,'c'),(1,'a'),(2,'b');"));
+        db->exec(
+            QStringLiteral("test.db"),
+            QStringLiteral("CREATE TABLE t (Id INTEGER, Fam VARCHAR(25)); CREATE INDEX i ON t(Id);"
+                           "INSERT INTO t VALUES (3,'c'),(1,'a'),(2,'b');"));
         Table t;
         t.setDatabaseName(QStringLiteral("db"));
         t.setTableName(QStringLiteral("test.db"));
@@ -139,7 +144,8 @@ private slots:
         t->prior();
         t->last();  // an empty view: nothing changes
         QVERIFY(t->isEmpty());
-        for (const char* fam : {"Аверин", "Борисов", "Воронин"}) appendCandidate(*t, QString::fromUtf8(fam));
+        for (const char* fam : {"Аверин", "Борисов", "Воронин"})
+            appendCandidate(*t, QString::fromUtf8(fam));
         QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Воронин"));
         t->next();
         QVERIFY(t->eof());
@@ -158,10 +164,14 @@ private slots:
         auto t = journal();
         t->open();
         appendCandidate(*t, QStringLiteral("Иванов"));
-        QCOMPARE(errorOf([&] { t->post(); }), QStringLiteral("Table1: Dataset not in edit or insert mode"));
-        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("x")); }),
+        QCOMPARE(errorOf([&] { t->post(); }),
                  QStringLiteral("Table1: Dataset not in edit or insert mode"));
-        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Nope")); }), QStringLiteral("Table1: Field 'Nope' not found"));
+        QCOMPARE(errorOf([&] {
+                     t->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("x"));
+                 }),
+                 QStringLiteral("Table1: Dataset not in edit or insert mode"));
+        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Nope")); }),
+                 QStringLiteral("Table1: Field 'Nope' not found"));
     }
 
     void setAFieldConverts_data() {
@@ -171,15 +181,25 @@ private slots:
         QTest::addColumn<QVariant>("stored");  // as read back from the file
         const QString en = QStringLiteral("en_US"), ru = QStringLiteral("ru_RU");
         QTest::newRow("surname of 30 cut to 25")
-            << "Fam" << "Абвгдеёжзийклмнопрстуфхцчш" + QStringLiteral("ЩЪЫЬЭ") << en
+            << "Fam"
+            << "Абвгдеёжзийклмнопрстуфхцчш" + QStringLiteral("ЩЪЫЬЭ") << en
             << QVariant(QStringLiteral("Абвгдеёжзийклмнопрстуфхцч"));
-        QTest::newRow("group of 12 cut to 10") << "Grupp" << "123456789012" << en << QVariant(QStringLiteral("1234567890"));
-        QTest::newRow("Cyrillic unchanged") << "Otch" << "Ёлкина-Щукина" << en << QVariant(QStringLiteral("Ёлкина-Щукина"));
-        QTest::newRow("empty text stays empty") << "Im" << "" << en << QVariant();
-        QTest::newRow("weight digit") << "Q7" << "5" << en << QVariant(5.0);
-        QTest::newRow("weight zero is a number") << "Q7" << "0" << en << QVariant(0.0);
-        QTest::newRow("decimal comma") << "Itog" << "4,5" << ru << QVariant(4.5);
-        QTest::newRow("decimal point") << "Itog" << "4.5" << en << QVariant(4.5);
+        QTest::newRow("group of 12 cut to 10")
+            << "Grupp"
+            << "123456789012" << en << QVariant(QStringLiteral("1234567890"));
+        QTest::newRow("Cyrillic unchanged")
+            << "Otch"
+            << "Ёлкина-Щукина" << en << QVariant(QStringLiteral("Ёлкина-Щукина"));
+        QTest::newRow("empty text stays empty") << "Im"
+                                                << "" << en << QVariant();
+        QTest::newRow("weight digit") << "Q7"
+                                      << "5" << en << QVariant(5.0);
+        QTest::newRow("weight zero is a number") << "Q7"
+                                                 << "0" << en << QVariant(0.0);
+        QTest::newRow("decimal comma") << "Itog"
+                                       << "4,5" << ru << QVariant(4.5);
+        QTest::newRow("decimal point") << "Itog"
+                                       << "4.5" << en << QVariant(4.5);
     }
     void setAFieldConverts() {
         QFETCH(QString, field);
@@ -192,16 +212,20 @@ private slots:
         t->insert();
         t->fieldByName(field).setAsString(given);
         t->post();
-        const QVariant got = db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT %1 FROM test").arg(field));
+        const QVariant got =
+            db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT %1 FROM test").arg(field));
         QCOMPARE(got, stored);
     }
 
     void refusedValueLeavesTheField_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("given");
-        QTest::newRow("empty") << "en_US" << "";
-        QTest::newRow("letter") << "en_US" << "x";
-        QTest::newRow("point under comma") << "ru_RU" << "4.5";
+        QTest::newRow("empty") << "en_US"
+                               << "";
+        QTest::newRow("letter") << "en_US"
+                                << "x";
+        QTest::newRow("point under comma") << "ru_RU"
+                                           << "4.5";
     }
     void refusedValueLeavesTheField() {
         QFETCH(QString, locale);
@@ -217,18 +241,22 @@ private slots:
         QCOMPARE(t->state(), DatasetState::Edit);
         QCOMPARE(t->fieldByName(QStringLiteral("Q7")).asFloat(), 3.0);
         t->post();
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Q7 FROM test")), QVariant(3.0));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Q7 FROM test")),
+                 QVariant(3.0));
     }
 
     void dateKeepsTheDayAlone() {
         auto t = journal();
         t->open();
         t->insert();
-        t->fieldByName(QStringLiteral("Date")).setValue(QDateTime(QDate(2026, 12, 22), QTime(15, 45, 10)));
+        t->fieldByName(QStringLiteral("Date"))
+            .setValue(QDateTime(QDate(2026, 12, 22), QTime(15, 45, 10)));
         t->post();
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Date FROM test")), QVariant(QStringLiteral("2026-12-22")));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Date FROM test")),
+                 QVariant(QStringLiteral("2026-12-22")));
         setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
-        QCOMPARE(t->fieldByName(QStringLiteral("Date")).displayText(), QStringLiteral("22.12.2026"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Date")).displayText(),
+                 QStringLiteral("22.12.2026"));
         setShortDateFormat(QString());
     }
 
@@ -244,7 +272,8 @@ private slots:
         t->edit();
         t->fieldByName(QStringLiteral("Q1")).setAsString(QStringLiteral("9"));
         t->post();
-        QCOMPARE(db->column(QStringLiteral("test.db"), QStringLiteral("SELECT Q1 FROM test ORDER BY Id")),
+        QCOMPARE(db->column(QStringLiteral("test.db"),
+                            QStringLiteral("SELECT Q1 FROM test ORDER BY Id")),
                  (QVariantList{QVariant(), QVariant(9.0)}));
     }
 
@@ -258,7 +287,9 @@ private slots:
         t->fieldByName(QStringLiteral("Im")).setAsString(QStringLiteral("changed"));
         t->next();  // saves the change
         QCOMPARE(t->state(), DatasetState::Browse);
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Im FROM test WHERE Id = 1")), QVariant("changed"));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"),
+                            QStringLiteral("SELECT Im FROM test WHERE Id = 1")),
+                 QVariant("changed"));
         t->edit();
         t->prior();  // nothing set: the edit is dropped and the lock released
         QCOMPARE(t->state(), DatasetState::Browse);
@@ -271,7 +302,9 @@ private slots:
         t->edit();
         t->fieldByName(QStringLiteral("Im")).setAsString(QStringLiteral("again"));
         t->insert();
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Im FROM test WHERE Id = 1")), QVariant("again"));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"),
+                            QStringLiteral("SELECT Im FROM test WHERE Id = 1")),
+                 QVariant("again"));
         t->cancel();
         QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("А"));
     }
@@ -288,7 +321,8 @@ private slots:
         t->insert();
         t->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("Новый"));
         t->close();
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")), QVariant(qint64(1)));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
+                 QVariant(qint64(1)));
     }
 
     void editRereadsTheRow() {
@@ -307,11 +341,15 @@ private slots:
         t->edit();
         QCOMPARE(t->state(), DatasetState::Insert);
         t->fieldByName(QStringLiteral("Q")).setAsString(QStringLiteral("Новый вопрос"));
-        QCOMPARE(errorOf([&] { t->fieldByName(QStringLiteral("Nom")).setAsString(QStringLiteral("3")); }),
+        QCOMPARE(errorOf([&] {
+                     t->fieldByName(QStringLiteral("Nom")).setAsString(QStringLiteral("3"));
+                 }),
                  QStringLiteral("Field 'Nom' cannot be modified"));
         t->post();
-        QCOMPARE(db->scalar(QStringLiteral("que.db"), QStringLiteral("SELECT COUNT(*) FROM que WHERE Nom IS NULL AND Id = 1")),
-                 QVariant(qint64(1)));
+        QCOMPARE(
+            db->scalar(QStringLiteral("que.db"),
+                       QStringLiteral("SELECT COUNT(*) FROM que WHERE Nom IS NULL AND Id = 1")),
+            QVariant(qint64(1)));
     }
 
     void weightsStayTexts() {
@@ -322,28 +360,34 @@ private slots:
         t->fieldByName(QStringLiteral("B2")).setAsString(QStringLiteral("77"));  // one character
         t->fieldByName(QStringLiteral("B3")).setAsString(QString());
         t->post();
-        QCOMPARE(db->scalar(QStringLiteral("que.db"), QStringLiteral("SELECT typeof(B1) || B1 || B2 FROM que")),
+        QCOMPARE(db->scalar(QStringLiteral("que.db"),
+                            QStringLiteral("SELECT typeof(B1) || B1 || B2 FROM que")),
                  QVariant(QStringLiteral("text57")));
         QVERIFY(t->fieldByName(QStringLiteral("B3")).isNull());
     }
 
     void readOnlyTableRefusesChanges() {
         db->addQuestion(1, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"));
-        if (::geteuid() == 0) QSKIP("root may write any file (the lock tests cover it with another user)");
-        QFile::setPermissions(db->filePath(QStringLiteral("que.db")), QFile::ReadOwner | QFile::ReadGroup);
+        if (::geteuid() == 0)
+            QSKIP("root may write any file (the lock tests cover it with another user)");
+        QFile::setPermissions(db->filePath(QStringLiteral("que.db")),
+                              QFile::ReadOwner | QFile::ReadGroup);
         auto t = questions();
         t->open();
         QCOMPARE(t->fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("1"));
         QVERIFY(!t->canModify());
-        QCOMPARE(errorOf([&] { t->edit(); }), QStringLiteral("Table1: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { t->edit(); }),
+                 QStringLiteral("Table1: Cannot modify a read-only dataset"));
     }
 
     void readOnlyViewRefusesChanges() {
         auto t = questions();
         t->setReadOnly(true);
         t->open();
-        QCOMPARE(errorOf([&] { t->edit(); }), QStringLiteral("Table1: Cannot modify a read-only dataset"));
-        QCOMPARE(errorOf([&] { t->insert(); }), QStringLiteral("Table1: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { t->edit(); }),
+                 QStringLiteral("Table1: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { t->insert(); }),
+                 QStringLiteral("Table1: Cannot modify a read-only dataset"));
     }
 
     void calculatedFieldFollowsTheRow() {
@@ -437,7 +481,8 @@ private slots:
         b->open();
         a->edit();
         const QString locked = errorOf([&] { b->edit(); });
-        QVERIFY2(locked.startsWith(QStringLiteral("Record locked by another user")), qPrintable(locked));
+        QVERIFY2(locked.startsWith(QStringLiteral("Record locked by another user")),
+                 qPrintable(locked));
         QCOMPARE(b->state(), DatasetState::Browse);
         a->cancel();
         b->edit();

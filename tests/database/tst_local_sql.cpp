@@ -19,8 +19,8 @@ QString describe(const ColumnRef& column) {
 QString describe(const SelectStatement& s) {
     QStringList columns;
     for (const ColumnRef& column : s.columns) columns.append(describe(column));
-    QString text = QStringLiteral("SELECT %1 FROM [%2]").arg(
-        s.allColumns ? QStringLiteral("*") : columns.join(u'|'), s.table);
+    QString text = QStringLiteral("SELECT %1 FROM [%2]")
+                       .arg(s.allColumns ? QStringLiteral("*") : columns.join(u'|'), s.table);
     if (!s.alias.isEmpty()) text += QStringLiteral(" AS [%1]").arg(s.alias);
     if (s.where) {
         QString value;
@@ -43,26 +43,31 @@ QString describe(const SelectStatement& s) {
     return text;
 }
 
-const QString kResultsSheet = QStringList{
-    QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, "
-                   "Test.Itog, Test.Prim"),
-    QStringLiteral("FROM \"test.DB\" Test"),
-    QStringLiteral("ORDER BY Test.Fam"),
-}.join(u'\n');
+const QString kResultsSheet =
+    QStringList{
+        QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, "
+                       "Test.Itog, Test.Prim"),
+        QStringLiteral("FROM \"test.DB\" Test"),
+        QStringLiteral("ORDER BY Test.Fam"),
+    }
+        .join(u'\n');
 
 QString questionQuery(int n) {
     return QStringList{
         QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
         QStringLiteral("FROM \"que.db\" Que"),
         QStringLiteral("WHERE  Nom = %1").arg(n),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
-const QString kGradeLookup = QStringList{
-    QStringLiteral("SELECT N, Data, Ocenka"),
-    QStringLiteral("FROM \"Res.db\" Res"),
-    QStringLiteral("WHERE  N =:B "),
-}.join(u'\n');
+const QString kGradeLookup =
+    QStringList{
+        QStringLiteral("SELECT N, Data, Ocenka"),
+        QStringLiteral("FROM \"Res.db\" Res"),
+        QStringLiteral("WHERE  N =:B "),
+    }
+        .join(u'\n');
 
 const QString kQuestionPlan = QStringLiteral(
     "SELECT Nom|Q|Ans1|B1|Ans2|B2|Ans3|B3 FROM [que.db] AS [Que] WHERE Nom = %1 (number)");
@@ -168,7 +173,8 @@ void TestLocalSql::refusesStatement_data() {
     const QString from = QStringLiteral("SELECT N, Data\nFROM \"Res.db\" Res\n");
     const auto row = [](const char* name, const QString& text, const char* detail) {
         QTest::newRow(name) << text
-                            << QStringLiteral("Invalid SQL statement: ") + QString::fromUtf8(detail);
+                            << QStringLiteral("Invalid SQL statement: ") +
+                                   QString::fromUtf8(detail);
     };
 
     row("empty text", QString(), "expected SELECT, found an empty text");
@@ -270,17 +276,17 @@ void TestLocalSql::findsParameterNames_data() {
     QTest::newRow("in order, each once, any case")
         << QStringLiteral(":Second = :First OR :second = :x1")
         << QStringList{QStringLiteral("Second"), QStringLiteral("First"), QStringLiteral("x1")};
-    QTest::newRow("inside a string") << QStringLiteral("WHERE Data = 'at 10:30' AND N = :B")
-                                     << QStringList{QStringLiteral("B")};
+    QTest::newRow("inside a string")
+        << QStringLiteral("WHERE Data = 'at 10:30' AND N = :B") << QStringList{QStringLiteral("B")};
     QTest::newRow("after a doubled quote inside a string")
         << QStringLiteral("WHERE Data = 'it'':s' AND N = :B") << QStringList{QStringLiteral("B")};
     QTest::newRow("inside a quoted name")
         << QStringLiteral("SELECT \"a:b\" FROM \"c:\"\":d.db\" WHERE N = :B")
         << QStringList{QStringLiteral("B")};
-    QTest::newRow("in an unterminated string") << QStringLiteral("WHERE N = :A AND Data = ':B")
-                                               << QStringList{QStringLiteral("A")};
-    QTest::newRow("colon without a name") << QStringLiteral("WHERE N = : AND M = :B")
-                                          << QStringList{QStringLiteral("B")};
+    QTest::newRow("in an unterminated string")
+        << QStringLiteral("WHERE N = :A AND Data = ':B") << QStringList{QStringLiteral("A")};
+    QTest::newRow("colon without a name")
+        << QStringLiteral("WHERE N = : AND M = :B") << QStringList{QStringLiteral("B")};
 }
 
 void TestLocalSql::findsParameterNames() {

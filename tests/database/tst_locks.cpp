@@ -64,7 +64,8 @@ private slots:
         t.setDatabaseName(QStringLiteral("db"));
         t.setTableName(QStringLiteral("que.db"));
         t.open();
-        QCOMPARE(errorOf([&] { t.edit(); }), QStringLiteral("Record locked by another user: table 'que.db', row 1"));
+        QCOMPARE(errorOf([&] { t.edit(); }),
+                 QStringLiteral("Record locked by another user: table 'que.db', row 1"));
         QCOMPARE(t.state(), DatasetState::Browse);
         t.next();
         t.edit();  // another row is free
@@ -82,7 +83,8 @@ private slots:
     }
     void emptyingWaitsForEveryOtherProgram() {
         QFETCH(bool, kill);
-        db->exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Fam) VALUES ('Иванов'), ('Петров')"));
+        db->exec(QStringLiteral("test.db"),
+                 QStringLiteral("INSERT INTO test (Fam) VALUES ('Иванов'), ('Петров')"));
         auto peer = startPeer(QStringLiteral("open"), QStringLiteral("test.db"));
         QVERIFY(peer);
         Table t2;
@@ -90,12 +92,16 @@ private slots:
         t2.setDatabaseName(QStringLiteral("db"));
         t2.setTableName(QStringLiteral("test.DB"));
         const QString refused = errorOf([&] { t2.emptyTable(); });
-        QVERIFY2(refused.contains(QStringLiteral("Table 'test.DB' is open in another program")), qPrintable(refused));
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")), QVariant(qint64(2)));
+        QVERIFY2(refused.contains(QStringLiteral("Table 'test.DB' is open in another program")),
+                 qPrintable(refused));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
+                 QVariant(qint64(2)));
         endPeer(*peer, kill);
         t2.emptyTable();
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")), QVariant(qint64(0)));
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check")), QVariant(QStringLiteral("ok")));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
+                 QVariant(qint64(0)));
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check")),
+                 QVariant(QStringLiteral("ok")));
         t2.emptyTable();  // an empty journal empties fine
     }
 
@@ -103,19 +109,24 @@ private slots:
         // A question bank this user may read but not write: it opens, and editing is refused.
         // Root may write any file, so the peer runs as nobody.
         if (::geteuid() != 0) QSKIP("needs root to run the peer as another user");
-        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) QSKIP("setpriv not installed");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv not installed");
         for (QString dir = db->path(); dir != QStringLiteral("/"); dir = QFileInfo(dir).path())
-            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ExeOther | QFile::ReadOther);
+            QFile::setPermissions(dir,
+                                  QFile::permissions(dir) | QFile::ExeOther | QFile::ReadOther);
         QFile::setPermissions(db->path(), QFileDevice::Permissions(0x7777));
         for (const QString& f : {db->path() + "/que.db", db->configPath()})
-            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+            QFile::setPermissions(
+                f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
         QProcess p;
-        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                           QStringLiteral("--clear-groups"), QStringLiteral(DB_PEER_PATH),
-                                           QStringLiteral("edit"), QStringLiteral("que.db")});
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral(DB_PEER_PATH),
+                 QStringLiteral("edit"), QStringLiteral("que.db")});
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.readAllStandardOutput().trimmed(), QByteArray("error: Table1: Cannot modify a read-only dataset"));
+        QCOMPARE(p.readAllStandardOutput().trimmed(),
+                 QByteArray("error: Table1: Cannot modify a read-only dataset"));
     }
 
     void lockFilesAreNotInherited() {

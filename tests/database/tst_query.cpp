@@ -18,16 +18,18 @@ void run(Query& q) {
     q.open();
 }
 
-const QStringList kSheet{QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, Test.Itog, Test.Prim"),
-                         QStringLiteral("FROM \"test.DB\" Test"), QStringLiteral("ORDER BY Test.Fam")};
+const QStringList kSheet{QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, "
+                                        "Test.\"Date\", Test.Summ, Test.Itog, Test.Prim"),
+                         QStringLiteral("FROM \"test.DB\" Test"),
+                         QStringLiteral("ORDER BY Test.Fam")};
 
 QStringList questionSql(int n) {
-    return {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"), QStringLiteral("FROM \"que.db\" Que"),
-            QStringLiteral("WHERE  Nom = %1").arg(n)};
+    return {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
+            QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)};
 }
 
-const QStringList kGrade{QStringLiteral("SELECT N, Data, Ocenka"), QStringLiteral("FROM \"Res.db\" Res"),
-                         QStringLiteral("WHERE  N =:B ")};
+const QStringList kGrade{QStringLiteral("SELECT N, Data, Ocenka"),
+                         QStringLiteral("FROM \"Res.db\" Res"), QStringLiteral("WHERE  N =:B ")};
 
 }  // namespace
 
@@ -54,7 +56,8 @@ private slots:
         QCOMPARE(q.fieldCount(), 8);
         // A result cannot be changed.
         QVERIFY(!q.canModify());
-        QCOMPARE(errorOf([&] { q.edit(); }), QStringLiteral("Q7: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { q.edit(); }),
+                 QStringLiteral("Q7: Cannot modify a read-only dataset"));
         // Nothing is held: the question bank could be emptied now.
         Table t;
         t.setDatabaseName(QStringLiteral("db"));
@@ -76,9 +79,15 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("score");
         QTest::addColumn<QString>("grade");
-        QTest::newRow("whole score") << "ru_RU" << "37" << "4,5";
-        QTest::newRow("missing score") << "ru_RU" << "38" << "";
-        QTest::newRow("point locale") << "en_US" << "37" << "4.5";
+        QTest::newRow("whole score") << "ru_RU"
+                                     << "37"
+                                     << "4,5";
+        QTest::newRow("missing score") << "ru_RU"
+                                       << "38"
+                                       << "";
+        QTest::newRow("point locale") << "en_US"
+                                      << "37"
+                                      << "4.5";
     }
     void gradeLookupConvertsTheParameterText() {
         QFETCH(QString, locale);
@@ -123,16 +132,20 @@ private slots:
         };
         QCOMPARE(lookUp(QStringLiteral("36")), QStringLiteral("хорошо"));
         QCOMPARE(lookUp(QStringLiteral("37")), QString());
-        db->addGrade(37, QStringLiteral("почти отлично"), 4.5);  // written through another connection
+        db->addGrade(37, QStringLiteral("почти отлично"),
+                     4.5);  // written through another connection
         QCOMPARE(lookUp(QStringLiteral("37")), QStringLiteral("почти отлично"));
         QCOMPARE(lookUp(QStringLiteral("36")), QStringLiteral("хорошо"));
     }
 
     void sheetOrdersSurnamesAsARussianReaderDoes() {
-        const QStringList surnames{"Жуков", "ёлкин", "Иванов", "Егоров", "абрамов", "Ёжиков", "Борисов", "иванова", "Яковлев"};
+        const QStringList surnames{"Жуков",  "ёлкин",   "Иванов",  "Егоров", "абрамов",
+                                   "Ёжиков", "Борисов", "иванова", "Яковлев"};
         for (const QString& s : surnames)
-            db->exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Fam) VALUES ('%1')").arg(s));
-        db->exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Im) VALUES ('без фамилии')"));
+            db->exec(QStringLiteral("test.db"),
+                     QStringLiteral("INSERT INTO test (Fam) VALUES ('%1')").arg(s));
+        db->exec(QStringLiteral("test.db"),
+                 QStringLiteral("INSERT INTO test (Im) VALUES ('без фамилии')"));
         Query q;
         q.setDatabaseName(QStringLiteral("db"));
         q.setSql(kSheet);
@@ -144,7 +157,8 @@ private slots:
         got.removeFirst();
         // Е and Ё words stand together, between Б and Ж; case does not split the list.
         QCOMPARE(got.mid(0, 2), (QStringList{"абрамов", "Борисов"}));
-        QCOMPARE(QSet<QString>(got.begin() + 2, got.begin() + 5), (QSet<QString>{"Егоров", "ёлкин", "Ёжиков"}));
+        QCOMPARE(QSet<QString>(got.begin() + 2, got.begin() + 5),
+                 (QSet<QString>{"Егоров", "ёлкин", "Ёжиков"}));
         QCOMPARE(got.mid(5), (QStringList{"Жуков", "Иванов", "иванова", "Яковлев"}));
         QCOMPARE(q.fieldByName(QStringLiteral("Date")).type(), FieldType::Date);
     }
@@ -152,11 +166,16 @@ private slots:
     void prepareErrorsAreClear_data() {
         QTest::addColumn<QStringList>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unknown column") << QStringList{"SELECT Nope FROM \"que.db\""} << "column 'Nope' not found";
-        QTest::newRow("unknown alias") << QStringList{"SELECT X.Nom FROM \"que.db\" Que"} << "unknown table or alias 'X'";
-        QTest::newRow("missing table") << QStringList{"SELECT Nom FROM \"nope.db\""} << "Table 'nope.db' not found";
-        QTest::newRow("outside the subset") << QStringList{"DELETE FROM \"que.db\""} << "Invalid SQL statement";
-        QTest::newRow("path in table name") << QStringList{"SELECT Nom FROM \"../que.db\""} << "Invalid table name";
+        QTest::newRow("unknown column")
+            << QStringList{"SELECT Nope FROM \"que.db\""} << "column 'Nope' not found";
+        QTest::newRow("unknown alias")
+            << QStringList{"SELECT X.Nom FROM \"que.db\" Que"} << "unknown table or alias 'X'";
+        QTest::newRow("missing table")
+            << QStringList{"SELECT Nom FROM \"nope.db\""} << "Table 'nope.db' not found";
+        QTest::newRow("outside the subset")
+            << QStringList{"DELETE FROM \"que.db\""} << "Invalid SQL statement";
+        QTest::newRow("path in table name")
+            << QStringList{"SELECT Nom FROM \"../que.db\""} << "Invalid table name";
     }
     void prepareErrorsAreClear() {
         QFETCH(QStringList, sql);
@@ -189,7 +208,8 @@ private slots:
         q.setDatabaseName(QStringLiteral("db"));
         q.setSql(questionSql(1));
         run(q);
-        QCOMPARE(errorOf([&] { q.prepare(); }), QStringLiteral("Q1: Cannot perform this operation on an open dataset"));
+        QCOMPARE(errorOf([&] { q.prepare(); }),
+                 QStringLiteral("Q1: Cannot perform this operation on an open dataset"));
     }
 
     void parameterIsBoundNotSpliced() {

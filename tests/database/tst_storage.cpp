@@ -38,7 +38,8 @@ private slots:
     void badFilesAreReportedAndLeftAlone_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not a database") << QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(50) << "damaged or not a table file";
+        QTest::newRow("not a database") << QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(50)
+                                        << "damaged or not a table file";
         QTest::newRow("empty file") << QByteArray() << "holds no table";
         QTest::newRow("truncated") << QByteArray("truncate") << "damaged or not a table file";
         QTest::newRow("no table") << QByteArray("no table") << "holds no table";
@@ -49,9 +50,12 @@ private slots:
         TempDatabase db;
         const QString path = db.filePath(QStringLiteral("test.db"));
         if (content == "truncate") {
-            db.exec(QStringLiteral("test.db"), QStringLiteral("PRAGMA journal_mode=DELETE; CREATE TABLE pad (x TEXT);"
-                                                              "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 2000)"
-                                                              " INSERT INTO pad SELECT hex(randomblob(100)) FROM c;"));
+            db.exec(
+                QStringLiteral("test.db"),
+                QStringLiteral(
+                    "PRAGMA journal_mode=DELETE; CREATE TABLE pad (x TEXT);"
+                    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 2000)"
+                    " INSERT INTO pad SELECT hex(randomblob(100)) FROM c;"));
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.resize(f.size() / 2));
@@ -60,7 +64,8 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.close();
-            db.exec(QStringLiteral("test.db"), QStringLiteral("PRAGMA user_version = 7"));  // a database, no table
+            db.exec(QStringLiteral("test.db"),
+                    QStringLiteral("PRAGMA user_version = 7"));  // a database, no table
         } else {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -68,7 +73,8 @@ private slots:
         }
         const QByteArray before = digest(path);
         const QString message = errorOf([] { openJournal(); });
-        QVERIFY2(message.contains(expected) && message.contains(QStringLiteral("test.db")), qPrintable(message));
+        QVERIFY2(message.contains(expected) && message.contains(QStringLiteral("test.db")),
+                 qPrintable(message));
         QCOMPARE(digest(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
         // Emptying such a file is refused as well, and changes nothing.
@@ -82,20 +88,28 @@ private slots:
     void namesStayInsideTheDirectory_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("parent") << "../outside.db" << "Invalid table name";
-        QTest::newRow("absolute") << "/etc/passwd" << "Invalid table name";
-        QTest::newRow("dot dot") << ".." << "Invalid table name";
-        QTest::newRow("backslash") << "..\\outside.db" << "Invalid table name";
-        QTest::newRow("link out") << "link.db" << "leads outside";
-        QTest::newRow("missing") << "nope.db" << "Table 'nope.db' not found in directory";
+        QTest::newRow("parent") << "../outside.db"
+                                << "Invalid table name";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "Invalid table name";
+        QTest::newRow("dot dot") << ".."
+                                 << "Invalid table name";
+        QTest::newRow("backslash") << "..\\outside.db"
+                                   << "Invalid table name";
+        QTest::newRow("link out") << "link.db"
+                                  << "leads outside";
+        QTest::newRow("missing") << "nope.db"
+                                 << "Table 'nope.db' not found in directory";
     }
     void namesStayInsideTheDirectory() {
         QFETCH(QString, name);
         QFETCH(QString, expected);
         TempDatabase db;
         // A real table outside the database directory, and a link to it inside.
-        DirectoryStorage(QFileInfo(db.path()).path()).createTable(QStringLiteral("outside.db"), {ColumnInfo{"Fam", FieldType::Text, 25}});
-        QFile::link(QFileInfo(db.path()).path() + QStringLiteral("/outside.db"), db.filePath(QStringLiteral("link.db")));
+        DirectoryStorage(QFileInfo(db.path()).path())
+            .createTable(QStringLiteral("outside.db"), {ColumnInfo{"Fam", FieldType::Text, 25}});
+        QFile::link(QFileInfo(db.path()).path() + QStringLiteral("/outside.db"),
+                    db.filePath(QStringLiteral("link.db")));
         const QString message = errorOf([&] { openJournal(name); });
         QVERIFY2(message.contains(expected), qPrintable(message));
     }
@@ -103,10 +117,14 @@ private slots:
     void aliasProblemsNameWhatIsMissing_data() {
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no alias") << "" << "Alias 'db' is not defined";
-        QTest::newRow("no directory") << "[db]\ndriver=sqlite\npath=/nonexistent/zachet\n" << "Directory '/nonexistent/zachet' of alias 'db' not found";
-        QTest::newRow("empty path") << "[db]\ndriver=sqlite\npath=\n" << "names no directory";
-        QTest::newRow("other driver") << "[db]\ndriver=paradox\npath=/tmp\n" << "driver 'paradox'";
+        QTest::newRow("no alias") << ""
+                                  << "Alias 'db' is not defined";
+        QTest::newRow("no directory") << "[db]\ndriver=sqlite\npath=/nonexistent/zachet\n"
+                                      << "Directory '/nonexistent/zachet' of alias 'db' not found";
+        QTest::newRow("empty path") << "[db]\ndriver=sqlite\npath=\n"
+                                    << "names no directory";
+        QTest::newRow("other driver") << "[db]\ndriver=paradox\npath=/tmp\n"
+                                      << "driver 'paradox'";
     }
     void aliasProblemsNameWhatIsMissing() {
         QFETCH(QString, config);
@@ -138,7 +156,9 @@ private slots:
         QVERIFY(t.isActive());
         t.close();
         c.close();
-        QVERIFY(errorOf([&] { t.open(); }).contains(QStringLiteral("Alias 'classroom' is not defined")));
+        QVERIFY(errorOf([&] {
+                    t.open();
+                }).contains(QStringLiteral("Alias 'classroom' is not defined")));
     }
 
     void createRefusesToOverwrite() {
@@ -146,7 +166,9 @@ private slots:
         db.addQuestions(2);
         const QByteArray before = digest(db.filePath(QStringLiteral("que.db")));
         DirectoryStorage storage(db.path());
-        const QString message = errorOf([&] { storage.createTable(QStringLiteral("QUE.DB"), {ColumnInfo{"x", FieldType::Memo, 0}}); });
+        const QString message = errorOf([&] {
+            storage.createTable(QStringLiteral("QUE.DB"), {ColumnInfo{"x", FieldType::Memo, 0}});
+        });
         QVERIFY2(message.contains(QStringLiteral("already exists")), qPrintable(message));
         QCOMPARE(digest(db.filePath(QStringLiteral("que.db"))), before);
         QCOMPARE(storage.rowCount(QStringLiteral("que.db")), 2);

@@ -18,7 +18,8 @@ ExaminerSession::ExaminerSession(int questions) : m_database(std::make_unique<Te
     start();
 }
 
-ExaminerSession::ExaminerSession(std::unique_ptr<TempDatabase> database) : m_database(std::move(database)) {
+ExaminerSession::ExaminerSession(std::unique_ptr<TempDatabase> database)
+    : m_database(std::move(database)) {
     start();
 }
 
@@ -33,7 +34,8 @@ bool ExaminerSession::restart(std::unique_ptr<ExaminerSession>& session, int que
     return session->started() && session->show();
 }
 
-bool ExaminerSession::restart(std::unique_ptr<ExaminerSession>& session, std::unique_ptr<TempDatabase> database) {
+bool ExaminerSession::restart(std::unique_ptr<ExaminerSession>& session,
+                              std::unique_ptr<TempDatabase> database) {
     session.reset();
     session = std::make_unique<ExaminerSession>(std::move(database));
     return session->started() && session->show();
@@ -93,15 +95,20 @@ int ExaminerSession::run(const std::function<void()>& whileRunning) {
 QStringList ExaminerSession::storedQuestions() const {
     QStringList rows;
     const QString sql = QStringLiteral(
-        "SELECT Id || '|' || ifnull(Nom, '') || '|' || ifnull(Q, '') || '|' || ifnull(Ans1, '') || '|' || "
-        "ifnull(B1, '') || '|' || ifnull(Ans2, '') || '|' || ifnull(B2, '') || '|' || ifnull(Ans3, '') || '|' || "
+        "SELECT Id || '|' || ifnull(Nom, '') || '|' || ifnull(Q, '') || '|' || ifnull(Ans1, '') || "
+        "'|' || "
+        "ifnull(B1, '') || '|' || ifnull(Ans2, '') || '|' || ifnull(B2, '') || '|' || ifnull(Ans3, "
+        "'') || '|' || "
         "ifnull(B3, '') FROM que ORDER BY Id");
-    for (const QVariant& v : m_database->column(QStringLiteral("que.db"), sql)) rows << v.toString();
+    for (const QVariant& v : m_database->column(QStringLiteral("que.db"), sql))
+        rows << v.toString();
     return rows;
 }
 
 int ExaminerSession::journalRowCount() const {
-    return m_database->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT count(*) FROM test")).toInt();
+    return m_database
+        ->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT count(*) FROM test"))
+        .toInt();
 }
 
 }  // namespace zachet::testing

@@ -39,7 +39,8 @@ public:
     // session before making `database`: a TempDatabase's end puts the engine configuration
     // back to what it was before that database was made.
     static bool restart(std::unique_ptr<ExaminerSession>& session, int questions = 3);
-    static bool restart(std::unique_ptr<ExaminerSession>& session, std::unique_ptr<TempDatabase> database);
+    static bool restart(std::unique_ptr<ExaminerSession>& session,
+                        std::unique_ptr<TempDatabase> database);
 
     TempDatabase& database() { return *m_database; }
     RecordingPresenter& boxes() { return m_boxes; }

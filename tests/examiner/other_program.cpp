@@ -20,7 +20,8 @@ QString OtherProgram::startPeer(const QString& what, const QString& table) {
     m_process.start(QStringLiteral(DB_PEER_PATH), {what, table});
     if (!m_process.waitForStarted(10000)) return QStringLiteral("error: db_peer did not start");
     QByteArray said;
-    while (!said.contains('\n') && m_process.waitForReadyRead(10000)) said += m_process.readAllStandardOutput();
+    while (!said.contains('\n') && m_process.waitForReadyRead(10000))
+        said += m_process.readAllStandardOutput();
     said += m_process.readAllStandardOutput();
     if (said.startsWith("error")) m_process.waitForFinished(10000);
     return QString::fromUtf8(said).trimmed();
@@ -49,7 +50,8 @@ bool OtherProgram::killHard() {
 QString OtherProgram::errorOutput() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
 bool tableHeldOpen(const QString& tablePath) {
-    const int fd = ::open(QFile::encodeName(tablePath + QStringLiteral("-lock")).constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(tablePath + QStringLiteral("-lock")).constData(),
+                          O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     struct flock probe {};
     probe.l_type = F_WRLCK;

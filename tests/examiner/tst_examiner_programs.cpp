@@ -3,8 +3,8 @@
 // emptying the results journal while another program (db_peer, or the test program waiting at
 // its registration window) holds it open.
 #include "examiner_session.h"
-#include "ui/classic_style.h"
 #include "other_program.h"
+#include "ui/classic_style.h"
 
 #include <QTest>
 
@@ -30,10 +30,11 @@ private:
 
     void addResults(int count) {
         for (int i = 1; i <= count; ++i)
-            s->database().exec(QStringLiteral("test.db"),
-                               QStringLiteral("INSERT INTO test (Fam, Date, Q1, Summ) VALUES ('Кандидат%1', "
-                                              "'2024-05-15', 5, 5)")
-                                   .arg(i));
+            s->database().exec(
+                QStringLiteral("test.db"),
+                QStringLiteral("INSERT INTO test (Fam, Date, Q1, Summ) VALUES ('Кандидат%1', "
+                               "'2024-05-15', 5, 5)")
+                    .arg(i));
     }
 
 private slots:
@@ -56,15 +57,18 @@ private slots:
         QCOMPARE(s->mode(), DatasetState::Edit);
         {
             OtherProgram second;
-            QCOMPARE(second.startPeer(QStringLiteral("edit"), QStringLiteral("que.db")), "error: " + kLocked);
+            QCOMPARE(second.startPeer(QStringLiteral("edit"), QStringLiteral("que.db")),
+                     "error: " + kLocked);
         }
         if (letGo == QLatin1String("stores")) s->click(QStringLiteral("BitBtn3"));
         if (letGo == QLatin1String("abandons")) s->click(QStringLiteral("BitBtn2"));
-        if (letGo == QLatin1String("closes")) QCOMPARE(s->run([&] { s->click(QStringLiteral("BitBtn4")); }), 0);
+        if (letGo == QLatin1String("closes"))
+            QCOMPARE(s->run([&] { s->click(QStringLiteral("BitBtn4")); }), 0);
         QVERIFY(s->boxes().boxes.isEmpty());
 
         OtherProgram second;
-        QCOMPARE(second.startPeer(QStringLiteral("edit"), QStringLiteral("que.db")), QStringLiteral("ready"));
+        QCOMPARE(second.startPeer(QStringLiteral("edit"), QStringLiteral("que.db")),
+                 QStringLiteral("ready"));
         QVERIFY(second.end());
         QCOMPARE(second.exitCode(), 0);
     }
@@ -77,12 +81,14 @@ private slots:
     void theExaminerCannotEditAQuestionAnotherProgramEdits() {
         QFETCH(bool, killed);
         OtherProgram first;
-        QCOMPARE(first.startPeer(QStringLiteral("edit"), QStringLiteral("que.db")), QStringLiteral("ready"));
+        QCOMPARE(first.startPeer(QStringLiteral("edit"), QStringLiteral("que.db")),
+                 QStringLiteral("ready"));
 
         s->click(QStringLiteral("BitBtn1"));
         QCOMPARE(s->boxes().texts(), QStringList{kLocked + '.'});
         QCOMPARE(s->mode(), DatasetState::Browse);
-        s->type(QStringLiteral("DBMemo3"), QStringLiteral("x"));  // the automatic edit meets the same lock
+        s->type(QStringLiteral("DBMemo3"),
+                QStringLiteral("x"));  // the automatic edit meets the same lock
         QCOMPARE(s->boxes().texts(), (QStringList{kLocked + '.', kLocked + '.'}));
         QCOMPARE(s->text(QStringLiteral("DBMemo3")), QStringLiteral("Ответ 1.2"));
         QCOMPARE(s->mode(), DatasetState::Browse);
@@ -103,12 +109,15 @@ private slots:
         addResults(3);
         OtherProgram other;
         if (testProgram) {
-            if (QStringLiteral(ZACHET_TEST_EXECUTABLE).isEmpty()) QSKIP("the test program is not part of this build");
+            if (QStringLiteral(ZACHET_TEST_EXECUTABLE).isEmpty())
+                QSKIP("the test program is not part of this build");
             QVERIFY(other.startTestProgram(s->database()));
         } else {
-            QCOMPARE(other.startPeer(QStringLiteral("open"), QStringLiteral("test.db")), QStringLiteral("ready"));
+            QCOMPARE(other.startPeer(QStringLiteral("open"), QStringLiteral("test.db")),
+                     QStringLiteral("ready"));
         }
-        QVERIFY2(zachet::testing::waitUntilTableHeldOpen(s->database().filePath(QStringLiteral("test.db"))),
+        QVERIFY2(zachet::testing::waitUntilTableHeldOpen(
+                     s->database().filePath(QStringLiteral("test.db"))),
                  qPrintable(other.errorOutput()));
 
         s->form().N4->trigger();

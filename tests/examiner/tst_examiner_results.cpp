@@ -3,7 +3,6 @@
 // ведомости" (N6) reads the journal afresh and previews the sheet sorted by surname, returning
 // when the preview closes.
 #include "database/database.h"
-#include "ui/classic_style.h"
 #include "examiner/unit5.h"
 #include "examiner_session.h"
 #include "report/preview_window.h"
@@ -11,6 +10,7 @@
 #include "tests/report/results_sheet_fixture.h"
 #include "tests/support/error_of.h"
 #include "ui/application_title.h"
+#include "ui/classic_style.h"
 #include "ui/message_boxes.h"
 
 #include <QApplication>
@@ -28,7 +28,6 @@ using zachet::testing::ExaminerSession;
 using zachet::testing::TempDatabase;
 
 namespace {
-
 
 zachet::db::Table* journalView(const QString& name) {
     auto* t = new zachet::db::Table;
@@ -51,10 +50,11 @@ private:
 
     void addResult(const QString& fam, const QString& summ = QStringLiteral("37"),
                    const QString& itog = QStringLiteral("4")) {
-        s->database().exec(QStringLiteral("test.db"),
-                           QStringLiteral("INSERT INTO test (Fam, Im, Otch, Grupp, Date, Summ, Itog, Prim) VALUES "
-                                          "('%1', 'Иван', 'Петрович', '101', '2024-05-15', %2, %3, 'хорошо')")
-                               .arg(fam, summ, itog));
+        s->database().exec(
+            QStringLiteral("test.db"),
+            QStringLiteral("INSERT INTO test (Fam, Im, Otch, Grupp, Date, Summ, Itog, Prim) VALUES "
+                           "('%1', 'Иван', 'Петрович', '101', '2024-05-15', %2, %3, 'хорошо')")
+                .arg(fam, summ, itog));
     }
     zachet::db::Table& table2() const { return *zachet::examiner::DM1->Table2; }
 
@@ -87,7 +87,8 @@ private:
         QStringList out;
         for (const auto& page : sheet.pages)
             for (const PlacedItem& item : page.items)
-                if (item.kind == PlacedItem::Kind::Text && qFuzzyCompare(item.xMm, 10.0) && item.font.pointSize == 10)
+                if (item.kind == PlacedItem::Kind::Text && qFuzzyCompare(item.xMm, 10.0) &&
+                    item.font.pointSize == 10)
                     out << item.text;
         return out;
     }
@@ -99,7 +100,8 @@ private:
             for (const PlacedItem& item : page.items) {
                 if (item.kind != PlacedItem::Kind::Text) continue;
                 if (!y && item.text == surname && item.font.pointSize == 10) y = item.yMm;
-                if (y && qFuzzyCompare(item.yMm, *y)) line << QStringLiteral("%1:%2").arg(item.xMm).arg(item.text);
+                if (y && qFuzzyCompare(item.yMm, *y))
+                    line << QStringLiteral("%1:%2").arg(item.xMm).arg(item.text);
             }
             if (y) return line;
         }
@@ -138,7 +140,10 @@ private slots:
         QCOMPARE(s->journalRowCount(), 0);
         QCOMPARE(table2().state(), DatasetState::Browse);  // open again, idle
         QCOMPARE(s->storedQuestions(), questions);
-        QCOMPARE(s->database().scalar(QStringLiteral("Res.db"), QStringLiteral("SELECT count(*) FROM Res")).toInt(), 1);
+        QCOMPARE(s->database()
+                     .scalar(QStringLiteral("Res.db"), QStringLiteral("SELECT count(*) FROM Res"))
+                     .toInt(),
+                 1);
     }
 
     void emptyingTwiceInARowSucceedsBothTimes() {
@@ -177,13 +182,16 @@ private slots:
 
     void withoutAJournalBothCommandsFail() {
         s.reset();  // before the new database: the old one's end restores the old configuration
-        auto database = std::make_unique<TempDatabase>(QStringList{QStringLiteral("que.db"), QStringLiteral("Res.db")});
+        auto database = std::make_unique<TempDatabase>(
+            QStringList{QStringLiteral("que.db"), QStringLiteral("Res.db")});
         QVERIFY(ExaminerSession::restart(s, std::move(database)));
         // The engine's own message for the missing file, as the box shows it.
         std::unique_ptr<zachet::db::Table> probe(journalView(QStringLiteral("Probe")));
         probe->setTableName(QStringLiteral("test.DB"));
-        const QString missing = zachet::ui::withFullStop(zachet::testing::errorOf([&] { probe->emptyTable(); }));
-        QVERIFY2(missing.startsWith(QStringLiteral("Table 'test.DB' not found")), qPrintable(missing));
+        const QString missing =
+            zachet::ui::withFullStop(zachet::testing::errorOf([&] { probe->emptyTable(); }));
+        QVERIFY2(missing.startsWith(QStringLiteral("Table 'test.DB' not found")),
+                 qPrintable(missing));
 
         emptyJournal();
         QCOMPARE(s->boxes().texts(), QStringList{missing});
@@ -200,8 +208,8 @@ private slots:
         addResult(QStringLiteral("Без оценки"), QStringLiteral("NULL"), QStringLiteral("NULL"));
         const auto sheet = preview();
         QVERIFY(sheet);
-        QCOMPARE(surnames(*sheet), (QStringList{"абрамов", "Без оценки", "Борисов", "Ёлкин", "Емельянов", "Жуков",
-                                                "Яковлев"}));
+        QCOMPARE(surnames(*sheet), (QStringList{"абрамов", "Без оценки", "Борисов", "Ёлкин",
+                                                "Емельянов", "Жуков", "Яковлев"}));
         QCOMPARE(sheet->pages.size(), 1);
         QCOMPARE(bandCount(*sheet, BandKind::ColumnHeader), 1);
         QCOMPARE(bandCount(*sheet, BandKind::Summary), 1);
@@ -210,15 +218,15 @@ private slots:
         // an empty score and grade print nothing.
         const QString date = zachet::db::shortDateText(QDate(2024, 5, 15));
         QCOMPARE(lineOf(*sheet, QStringLiteral("абрамов")),
-                 (QStringList{"10:абрамов", "35.4:Иван", "56.6:Петрович", "90.4:101", "109.5:" + date, "134.9:37",
-                              "151.8:4", "160.3:хорошо"}));
+                 (QStringList{"10:абрамов", "35.4:Иван", "56.6:Петрович", "90.4:101",
+                              "109.5:" + date, "134.9:37", "151.8:4", "160.3:хорошо"}));
         QCOMPARE(lineOf(*sheet, QStringLiteral("Без оценки")),
-                 (QStringList{"10:Без оценки", "35.4:Иван", "56.6:Петрович", "90.4:101", "109.5:" + date,
-                              "160.3:хорошо"}));
+                 (QStringList{"10:Без оценки", "35.4:Иван", "56.6:Петрович", "90.4:101",
+                              "109.5:" + date, "160.3:хорошо"}));
 
         QVERIFY(s->boxes().boxes.isEmpty());
         QVERIFY(zachet::examiner::DM1->Q46->isActive());  // open, with the rows it read
-        emptyJournal();                                    // which hold nothing open
+        emptyJournal();                                   // which hold nothing open
         QCOMPARE(s->boxes().texts(), QStringList{QStringLiteral("Все записи удалены!")});
     }
 
@@ -247,14 +255,16 @@ private slots:
         QCOMPARE(code, 0);
         QVERIFY(previewWasOpen);
         QVERIFY(!zachet::examiner::Form2 && !zachet::examiner::DM1 && !zachet::examiner::QR3);
-        for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<PreviewWindow*>(w));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<PreviewWindow*>(w));
     }
 
     void eachPreviewReadsTheJournalAfresh() {
         addResult(QStringLiteral("Иванов"));
         QCOMPARE(surnames(*preview()), QStringList{QStringLiteral("Иванов")});
         addResult(QStringLiteral("Алексеев"));
-        QCOMPARE(surnames(*preview()), (QStringList{QStringLiteral("Алексеев"), QStringLiteral("Иванов")}));
+        QCOMPARE(surnames(*preview()),
+                 (QStringList{QStringLiteral("Алексеев"), QStringLiteral("Иванов")}));
     }
 
     void afterEmptyingTheSheetShowsNoRows() {

@@ -22,7 +22,8 @@ QString fatalBoxFor() {
     try {
         zachet::examiner::TDM1 dm;
     } catch (const zachet::db::DatabaseError& e) {
-        return QStringLiteral("[Application Error] %1: %2").arg(e.kindName(), zachet::ui::withFullStop(e.message()));
+        return QStringLiteral("[Application Error] %1: %2")
+            .arg(e.kindName(), zachet::ui::withFullStop(e.message()));
     }
     return QString();
 }
@@ -38,9 +39,12 @@ private slots:
         QTest::addColumn<QString>("breakage");  // SQL run on que.db before the start
         QTest::addColumn<QString>("message");   // the start of the engine's message
         const QStringList all{"que.db", "test.db", "Res.db"};
-        QTest::newRow("no alias db") << all << false << "" << "Alias 'db'";
-        QTest::newRow("que.db missing") << QStringList{"test.db", "Res.db"} << true << "" << "Table 'que.db' not found";
-        QTest::newRow("a field missing") << all << true << "ALTER TABLE que DROP COLUMN B3" << "Table1: Field 'B3' not found";
+        QTest::newRow("no alias db") << all << false << ""
+                                     << "Alias 'db'";
+        QTest::newRow("que.db missing") << QStringList{"test.db", "Res.db"} << true << ""
+                                        << "Table 'que.db' not found";
+        QTest::newRow("a field missing") << all << true << "ALTER TABLE que DROP COLUMN B3"
+                                         << "Table1: Field 'B3' not found";
     }
     void questionBankThatCannotBeOpened() {
         QFETCH(QStringList, tables);
@@ -61,13 +65,15 @@ private slots:
         QCOMPARE(program.exitCode(), 1);
         const QString err = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(err.contains(expected + QLatin1Char('\n')), qPrintable(err));
-        QCOMPARE(err.count(QStringLiteral("\n[")) + err.startsWith(QLatin1Char('[')), 1);  // that box alone
+        QCOMPARE(err.count(QStringLiteral("\n[")) + err.startsWith(QLatin1Char('[')),
+                 1);  // that box alone
     }
 
     void executableAndTitle() {
         // The boxes' caption comes from the file's name, the program setting no title.
         QVERIFY(QStringLiteral(EXAMINER_PATH).endsWith(QStringLiteral("/examiner/examiner")));
-        QCOMPARE(zachet::ui::titleFromExecutable(QStringLiteral(EXAMINER_PATH)), QStringLiteral("Examiner"));
+        QCOMPARE(zachet::ui::titleFromExecutable(QStringLiteral(EXAMINER_PATH)),
+                 QStringLiteral("Examiner"));
     }
 
     void soundDatabaseKeepsItRunning() {

@@ -59,22 +59,38 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("GroupBox1") << "GroupBox1" << "ClientArea" << QRect(8, 8, 393, 89);
-        QTest::newRow("DBMemo1") << "DBMemo1" << "GroupBox1" << QRect(8, 16, 329, 65);
-        QTest::newRow("DBEdit1") << "DBEdit1" << "GroupBox1" << QRect(344, 16, 33, 21);
-        QTest::newRow("GroupBox2") << "GroupBox2" << "ClientArea" << QRect(8, 104, 393, 193);
-        QTest::newRow("DBMemo2") << "DBMemo2" << "GroupBox2" << QRect(8, 16, 329, 49);
-        QTest::newRow("DBMemo3") << "DBMemo3" << "GroupBox2" << QRect(8, 72, 329, 49);
-        QTest::newRow("DBMemo4") << "DBMemo4" << "GroupBox2" << QRect(8, 128, 329, 49);
-        QTest::newRow("DBEdit2") << "DBEdit2" << "GroupBox2" << QRect(344, 40, 33, 21);
-        QTest::newRow("DBEdit3") << "DBEdit3" << "GroupBox2" << QRect(344, 96, 33, 21);
-        QTest::newRow("DBEdit4") << "DBEdit4" << "GroupBox2" << QRect(344, 152, 33, 21);
-        QTest::newRow("BitBtn5") << "BitBtn5" << "ClientArea" << QRect(8, 304, 67, 25);
-        QTest::newRow("BitBtn2") << "BitBtn2" << "ClientArea" << QRect(80, 304, 65, 25);
-        QTest::newRow("BitBtn1") << "BitBtn1" << "ClientArea" << QRect(152, 304, 80, 25);
-        QTest::newRow("BitBtn3") << "BitBtn3" << "ClientArea" << QRect(236, 304, 80, 25);
-        QTest::newRow("BitBtn4") << "BitBtn4" << "ClientArea" << QRect(320, 304, 80, 25);
-        QTest::newRow("ToolBar1") << "ToolBar1" << "ClientArea" << QRect(0, 0, 408, 33);
+        QTest::newRow("GroupBox1") << "GroupBox1"
+                                   << "ClientArea" << QRect(8, 8, 393, 89);
+        QTest::newRow("DBMemo1") << "DBMemo1"
+                                 << "GroupBox1" << QRect(8, 16, 329, 65);
+        QTest::newRow("DBEdit1") << "DBEdit1"
+                                 << "GroupBox1" << QRect(344, 16, 33, 21);
+        QTest::newRow("GroupBox2") << "GroupBox2"
+                                   << "ClientArea" << QRect(8, 104, 393, 193);
+        QTest::newRow("DBMemo2") << "DBMemo2"
+                                 << "GroupBox2" << QRect(8, 16, 329, 49);
+        QTest::newRow("DBMemo3") << "DBMemo3"
+                                 << "GroupBox2" << QRect(8, 72, 329, 49);
+        QTest::newRow("DBMemo4") << "DBMemo4"
+                                 << "GroupBox2" << QRect(8, 128, 329, 49);
+        QTest::newRow("DBEdit2") << "DBEdit2"
+                                 << "GroupBox2" << QRect(344, 40, 33, 21);
+        QTest::newRow("DBEdit3") << "DBEdit3"
+                                 << "GroupBox2" << QRect(344, 96, 33, 21);
+        QTest::newRow("DBEdit4") << "DBEdit4"
+                                 << "GroupBox2" << QRect(344, 152, 33, 21);
+        QTest::newRow("BitBtn5") << "BitBtn5"
+                                 << "ClientArea" << QRect(8, 304, 67, 25);
+        QTest::newRow("BitBtn2") << "BitBtn2"
+                                 << "ClientArea" << QRect(80, 304, 65, 25);
+        QTest::newRow("BitBtn1") << "BitBtn1"
+                                 << "ClientArea" << QRect(152, 304, 80, 25);
+        QTest::newRow("BitBtn3") << "BitBtn3"
+                                 << "ClientArea" << QRect(236, 304, 80, 25);
+        QTest::newRow("BitBtn4") << "BitBtn4"
+                                 << "ClientArea" << QRect(320, 304, 80, 25);
+        QTest::newRow("ToolBar1") << "ToolBar1"
+                                  << "ClientArea" << QRect(0, 0, 408, 33);
     }
     void controls() {
         QFETCH(QString, name);
@@ -104,11 +120,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("bold");
-        QTest::newRow("<<") << "BitBtn5" << "<<" << true;
-        QTest::newRow(">>") << "BitBtn2" << ">>" << true;
-        QTest::newRow("Изменить") << "BitBtn1" << "Изменить" << false;
-        QTest::newRow("Сохранить") << "BitBtn3" << "Сохранить" << false;
-        QTest::newRow("Выход") << "BitBtn4" << "Выход" << false;
+        QTest::newRow("<<") << "BitBtn5"
+                            << "<<" << true;
+        QTest::newRow(">>") << "BitBtn2"
+                            << ">>" << true;
+        QTest::newRow("Изменить") << "BitBtn1"
+                                  << "Изменить" << false;
+        QTest::newRow("Сохранить") << "BitBtn3"
+                                   << "Сохранить" << false;
+        QTest::newRow("Выход") << "BitBtn4"
+                               << "Выход" << false;
     }
     void captionsAndColours() {
         QFETCH(QString, name);
@@ -130,7 +151,8 @@ private slots:
         }
         QCOMPARE(s->form().GroupBox1->title(), QStringLiteral("Вопрос"));
         QCOMPARE(s->form().GroupBox2->title(), QStringLiteral("Ответы"));
-        for (const char* box : {"DBMemo1", "DBMemo2", "DBMemo3", "DBMemo4", "DBEdit2", "DBEdit3", "DBEdit4"})
+        for (const char* box :
+             {"DBMemo1", "DBMemo2", "DBMemo3", "DBMemo4", "DBEdit2", "DBEdit3", "DBEdit4"})
             QCOMPARE(s->control(QString::fromLatin1(box))->palette().color(QPalette::Text), kNavy);
 
         auto* number = s->control<zachet::ui::DataEdit>(QStringLiteral("DBEdit1"));
@@ -139,7 +161,8 @@ private slots:
         QCOMPARE(number->font().pixelSize(), 13);
         QVERIFY(number->font().bold());
         QCOMPARE(number->palette().color(QPalette::Text), kPurple);
-        QCOMPARE(number->palette().color(QPalette::Base), s->form().palette().color(QPalette::Window));
+        QCOMPARE(number->palette().color(QPalette::Base),
+                 s->form().palette().color(QPalette::Window));
     }
 
     void menu() {
@@ -165,8 +188,9 @@ private slots:
             while (!(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
             chain << w->objectName();
         }
-        QCOMPARE(chain, (QStringList{"DBMemo1", "DBEdit1", "DBMemo2", "DBMemo3", "DBMemo4", "DBEdit2", "DBEdit3",
-                                     "DBEdit4", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"}));
+        QCOMPARE(chain, (QStringList{"DBMemo1", "DBEdit1", "DBMemo2", "DBMemo3", "DBMemo4",
+                                     "DBEdit2", "DBEdit3", "DBEdit4", "BitBtn1", "BitBtn2",
+                                     "BitBtn3", "BitBtn4", "BitBtn5"}));
 
         QString focusedAtStart;
         const int code = s->run([&] {
@@ -182,7 +206,8 @@ private slots:
         QCOMPARE(s->text(QStringLiteral("DBMemo1")), QStringLiteral("Вопрос 1"));
         QCOMPARE(s->text(QStringLiteral("DBEdit1")), QStringLiteral("1"));
         for (int n = 1; n <= 3; ++n) {
-            QCOMPARE(s->text(QStringLiteral("DBMemo%1").arg(n + 1)), QStringLiteral("Ответ 1.%1").arg(n));
+            QCOMPARE(s->text(QStringLiteral("DBMemo%1").arg(n + 1)),
+                     QStringLiteral("Ответ 1.%1").arg(n));
             QCOMPARE(s->text(QStringLiteral("DBEdit%1").arg(n + 1)), QString::number(n));
         }
         QCOMPARE(s->mode(), zachet::db::DatasetState::Browse);

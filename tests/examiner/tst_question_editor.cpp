@@ -3,10 +3,10 @@
 // the weight and number boxes, closing with a change pending, and the empty and the read-only
 // question bank.
 #include "database/database.h"
-#include "ui/classic_style.h"
 #include "examiner_session.h"
 #include "tests/support/error_of.h"
 #include "ui/application_title.h"
+#include "ui/classic_style.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -25,9 +25,15 @@ namespace {
 // The stored question `n` (from 1) as ExaminerSession::storedQuestions() gives it, with the
 // fields `changes` (column index -> text) replaced.
 QString storedLine(int n, const QMap<int, QString>& changes = {}) {
-    QStringList f{QString::number(n), QStringLiteral("%1.0").arg(n), QStringLiteral("Вопрос %1").arg(n),
-                  QStringLiteral("Ответ %1.1").arg(n), QStringLiteral("1"), QStringLiteral("Ответ %1.2").arg(n),
-                  QStringLiteral("2"), QStringLiteral("Ответ %1.3").arg(n), QStringLiteral("3")};
+    QStringList f{QString::number(n),
+                  QStringLiteral("%1.0").arg(n),
+                  QStringLiteral("Вопрос %1").arg(n),
+                  QStringLiteral("Ответ %1.1").arg(n),
+                  QStringLiteral("1"),
+                  QStringLiteral("Ответ %1.2").arg(n),
+                  QStringLiteral("2"),
+                  QStringLiteral("Ответ %1.3").arg(n),
+                  QStringLiteral("3")};
     for (auto it = changes.begin(); it != changes.end(); ++it) f[it.key()] = it.value();
     return f.join(QLatin1Char('|'));
 }
@@ -117,7 +123,8 @@ private slots:
         s->click(button);
         QCOMPARE(s->mode(), DatasetState::Browse);
         QCOMPARE(s->text(QStringLiteral("DBEdit1")), QString::number(back ? 1 : 2));
-        QCOMPARE(s->storedQuestions().at(n - 1), storedLine(n, {{column, before + QStringLiteral(" ещё")}}));
+        QCOMPARE(s->storedQuestions().at(n - 1),
+                 storedLine(n, {{column, before + QStringLiteral(" ещё")}}));
         QVERIFY(s->boxes().boxes.isEmpty());
         QCOMPARE(editFirstQuestionElsewhere(), kNoError);  // the store released the lock
     }
@@ -142,8 +149,8 @@ private slots:
             const char* control;
             int column;
             const char* text;
-        } edits[] = {{"DBMemo1", 2, "Сколько?"}, {"DBMemo2", 3, "Один"},  {"DBMemo3", 5, "Два"},
-                     {"DBMemo4", 7, "Три"},      {"DBEdit2", 4, "0"},     {"DBEdit3", 6, "9"},
+        } edits[] = {{"DBMemo1", 2, "Сколько?"}, {"DBMemo2", 3, "Один"}, {"DBMemo3", 5, "Два"},
+                     {"DBMemo4", 7, "Три"},      {"DBEdit2", 4, "0"},    {"DBEdit3", 6, "9"},
                      {"DBEdit4", 8, "5"}};
         for (const auto& e : edits) {
             const QString name = QString::fromLatin1(e.control);
@@ -166,10 +173,12 @@ private slots:
         QTRY_VERIFY(memo->hasFocus());
         moveToEnd(QStringLiteral("DBMemo2"));
         s->type(QStringLiteral("DBMemo2"), QStringLiteral("!"));
-        QCOMPARE(s->table1().fieldByName(QStringLiteral("Ans1")).asString(), QStringLiteral("Ответ 1.1"));
+        QCOMPARE(s->table1().fieldByName(QStringLiteral("Ans1")).asString(),
+                 QStringLiteral("Ответ 1.1"));
         s->key(QStringLiteral("DBMemo2"), Qt::Key_Tab);
         QTRY_VERIFY(s->control(QStringLiteral("DBMemo3"))->hasFocus());
-        QCOMPARE(s->table1().fieldByName(QStringLiteral("Ans1")).asString(), QStringLiteral("Ответ 1.1!"));
+        QCOMPARE(s->table1().fieldByName(QStringLiteral("Ans1")).asString(),
+                 QStringLiteral("Ответ 1.1!"));
         QCOMPARE(s->storedQuestions().first(), storedLine(1));  // in the record, not yet stored
         QCOMPARE(s->mode(), DatasetState::Edit);
     }
@@ -190,9 +199,12 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");  // after selecting all; "\b" is Backspace
         QTest::addColumn<QString>("stored");
-        QTest::newRow("two digits typed") << "DBEdit2" << 4 << "57" << "5";
-        QTest::newRow("a letter") << "DBEdit4" << 8 << "ab" << "a";
-        QTest::newRow("emptied") << "DBEdit3" << 6 << "\b" << "";
+        QTest::newRow("two digits typed") << "DBEdit2" << 4 << "57"
+                                          << "5";
+        QTest::newRow("a letter") << "DBEdit4" << 8 << "ab"
+                                  << "a";
+        QTest::newRow("emptied") << "DBEdit3" << 6 << "\b"
+                                 << "";
     }
     void weightBoxTakesOneCharacter() {
         QFETCH(QString, control);
@@ -276,7 +288,8 @@ private slots:
         QFETCH(bool, byButton);
         QFETCH(QString, storeWith);
         QVERIFY(ExaminerSession::restart(s, 0));
-        for (const char* box : {"DBMemo1", "DBEdit1", "DBMemo2", "DBMemo3", "DBMemo4", "DBEdit2", "DBEdit3", "DBEdit4"})
+        for (const char* box : {"DBMemo1", "DBEdit1", "DBMemo2", "DBMemo3", "DBMemo4", "DBEdit2",
+                                "DBEdit3", "DBEdit4"})
             QCOMPARE(s->text(QString::fromLatin1(box)), QString());
         if (byButton) s->click(QStringLiteral("BitBtn1"));
         s->type(QStringLiteral("DBMemo1"), QStringLiteral("Новый вопрос"));
@@ -295,16 +308,20 @@ private slots:
         s.reset();
         if (::geteuid() == 0) {
             // Root may write any file: run this same test as another user, who may not.
-            if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) QSKIP("setpriv not installed");
+            if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+                QSKIP("setpriv not installed");
             QProcess child;
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QStringLiteral("setpriv"),
-                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                         QCoreApplication::applicationFilePath(), QStringLiteral("readOnlyBank")});
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("readOnlyBank")});
             QVERIFY(child.waitForFinished(60000));
             const QByteArray said = child.readAll();
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
-            QVERIFY2(said.contains("PASS   : QuestionEditorTest::readOnlyBank()"), said.constData());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     said.constData());
+            QVERIFY2(said.contains("PASS   : QuestionEditorTest::readOnlyBank()"),
+                     said.constData());
             return;
         }
         auto database = std::make_unique<TempDatabase>();
@@ -315,7 +332,8 @@ private slots:
         const QStringList before = s->storedQuestions();
 
         s->click(QStringLiteral("BitBtn1"));
-        QCOMPARE(s->boxes().texts(), QStringList{QStringLiteral("Table1: Cannot modify a read-only dataset.")});
+        QCOMPARE(s->boxes().texts(),
+                 QStringList{QStringLiteral("Table1: Cannot modify a read-only dataset.")});
         QCOMPARE(s->mode(), DatasetState::Browse);
 
         for (const char* box : {"DBMemo1", "DBMemo3", "DBEdit2"}) {

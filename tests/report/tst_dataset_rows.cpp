@@ -13,9 +13,10 @@ using zachet::testing::errorOf;
 
 namespace {
 
-const QStringList kSheetSql{
-    QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, Test.Itog, Test.Prim"),
-    QStringLiteral("FROM \"test.DB\" Test"), QStringLiteral("ORDER BY Test.Fam")};
+const QStringList kSheetSql{QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, "
+                                           "Test.\"Date\", Test.Summ, Test.Itog, Test.Prim"),
+                            QStringLiteral("FROM \"test.DB\" Test"),
+                            QStringLiteral("ORDER BY Test.Fam")};
 
 }  // namespace
 
@@ -48,10 +49,11 @@ private slots:
 
     void readsDisplayTextsInTheQueryOrder() {
         db->exec(QStringLiteral("test.db"),
-                 QStringLiteral("INSERT INTO test (Fam, Im, Otch, Grupp, Date, Summ, Itog, Prim) VALUES "
-                                "('Сидоров', 'Олег', 'Ильич', '103', '2024-05-16', 4.5, 3, 'удовл.'),"
-                                "('Алексеев', 'Иван', 'Петрович', '101', '2024-05-15', 37, 5, 'отлично'),"
-                                "('Ёлкин', 'Пётр', NULL, '102', NULL, NULL, NULL, NULL)"));
+                 QStringLiteral(
+                     "INSERT INTO test (Fam, Im, Otch, Grupp, Date, Summ, Itog, Prim) VALUES "
+                     "('Сидоров', 'Олег', 'Ильич', '103', '2024-05-16', 4.5, 3, 'удовл.'),"
+                     "('Алексеев', 'Иван', 'Петрович', '101', '2024-05-15', 37, 5, 'отлично'),"
+                     "('Ёлкин', 'Пётр', NULL, '102', NULL, NULL, NULL, NULL)"));
         runQuery();
         const report::ReportDefinition def = testing::resultsSheetDefinition();
         const report::TableRows rows = report::readDatasetRows(*query, def.fieldNames());
@@ -62,10 +64,12 @@ private slots:
             for (const QString& f : fields) texts.append(rows.text(i, f));
             return texts;
         };
-        QCOMPARE(row(0), (QStringList{"Алексеев", "Иван", "Петрович", "101", "15.05.2024", "37", "5", "отлично"}));
+        QCOMPARE(row(0), (QStringList{"Алексеев", "Иван", "Петрович", "101", "15.05.2024", "37",
+                                      "5", "отлично"}));
         // Ё sorts beside Е, before С; its empty values stay empty.
         QCOMPARE(row(1), (QStringList{"Ёлкин", "Пётр", "", "102", "", "", "", ""}));
-        QCOMPARE(row(2), (QStringList{"Сидоров", "Олег", "Ильич", "103", "16.05.2024", "4,5", "3", "удовл."}));
+        QCOMPARE(row(2), (QStringList{"Сидоров", "Олег", "Ильич", "103", "16.05.2024", "4,5", "3",
+                                      "удовл."}));
 
         // The rows outlive the view: a sheet can be laid out again after it has moved on.
         query->close();
@@ -81,10 +85,11 @@ private slots:
 
     void aMissingFieldOrAClosedViewIsTheViewsOwnError() {
         runQuery();
-        QCOMPARE(errorOf([&] {
-                     report::readDatasetRows(*query, {QStringLiteral("Fam"), QStringLiteral("Ball")});
-                 }),
-                 QStringLiteral("Q46: Field 'Ball' not found"));
+        QCOMPARE(
+            errorOf([&] {
+                report::readDatasetRows(*query, {QStringLiteral("Fam"), QStringLiteral("Ball")});
+            }),
+            QStringLiteral("Q46: Field 'Ball' not found"));
         query->close();
         QCOMPARE(errorOf([&] { report::readDatasetRows(*query, {}); }),
                  QStringLiteral("Q46: Cannot perform this operation on a closed dataset"));

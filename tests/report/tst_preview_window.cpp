@@ -46,7 +46,9 @@ class PreviewWindowTest : public QObject {
         return a;
     }
     PageView* view() const { return preview->findChild<PageView*>(QStringLiteral("pageView")); }
-    QString label() const { return preview->findChild<QLabel*>(QStringLiteral("pageLabel"))->text(); }
+    QString label() const {
+        return preview->findChild<QLabel*>(QStringLiteral("pageLabel"))->text();
+    }
     // Answers the file commands with `path` instead of a dialog.
     void answerFilesWith(const QString& path) {
         preview->setFileNameChooser([path](FileRequest) { return path; });
@@ -63,9 +65,7 @@ private slots:
         preview->show();
         QVERIFY(QTest::qWaitForWindowExposed(preview.get()));
     }
-    void cleanup() {
-        preview.reset();
-    }
+    void cleanup() { preview.reset(); }
 
     void opensOnTheFirstPage() {
         QCOMPARE(preview->pageCount(), 3);
@@ -75,7 +75,8 @@ private slots:
         QVERIFY(!action("actionFirstPage")->isEnabled());
         QVERIFY(!action("actionPriorPage")->isEnabled());
         QVERIFY(action("actionNextPage")->isEnabled());
-        QCOMPARE(preview->sheet().pages.at(0).items.at(2).text, zachet::db::shortDateText(QDate::currentDate()));
+        QCOMPARE(preview->sheet().pages.at(0).items.at(2).text,
+                 zachet::db::shortDateText(QDate::currentDate()));
         if (const QByteArray keep = qgetenv("ZACHET_REPORT_KEEP_SCREENSHOT"); !keep.isEmpty())
             preview->grab().save(QString::fromLocal8Bit(keep));  // for a person to look at
     }
@@ -84,7 +85,8 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<int>("page");
         QTest::newRow("next") << QStringList{"actionNextPage"} << 1;
-        QTest::newRow("next beyond the last") << QStringList{"actionNextPage", "actionNextPage", "actionNextPage"} << 2;
+        QTest::newRow("next beyond the last")
+            << QStringList{"actionNextPage", "actionNextPage", "actionNextPage"} << 2;
         QTest::newRow("last") << QStringList{"actionLastPage"} << 2;
         QTest::newRow("last, prior") << QStringList{"actionLastPage", "actionPriorPage"} << 1;
         QTest::newRow("last, first") << QStringList{"actionLastPage", "actionFirstPage"} << 0;
@@ -112,8 +114,10 @@ private slots:
         QCOMPARE(view()->size(), actual.toSize());
 
         action("actionPageWidth")->trigger();
-        const int room = scroll->maximumViewportSize().width() - scroll->verticalScrollBar()->sizeHint().width();
-        QVERIFY2(std::abs(view()->width() - (room - 16)) <= 1, qPrintable(QString::number(view()->width())));
+        const int room =
+            scroll->maximumViewportSize().width() - scroll->verticalScrollBar()->sizeHint().width();
+        QVERIFY2(std::abs(view()->width() - (room - 16)) <= 1,
+                 qPrintable(QString::number(view()->width())));
         QVERIFY(view()->height() > scroll->viewport()->height());  // the rest of the page scrolls
 
         action("actionWholePage")->trigger();
@@ -166,7 +170,8 @@ private slots:
         action("actionLoadSheet")->trigger();
         QCOMPARE(presenter.boxes.size(), 1);
         QCOMPARE(presenter.boxes.first().icon, zachet::ui::MessageIcon::Error);
-        QVERIFY(presenter.boxes.first().text.contains(QStringLiteral("не является сохранённой ведомостью")));
+        QVERIFY(presenter.boxes.first().text.contains(
+            QStringLiteral("не является сохранённой ведомостью")));
         QVERIFY(preview->sheet() == before);
         QCOMPARE(preview->currentPage(), 2);
     }
@@ -219,7 +224,8 @@ private slots:
         QCOMPARE(pages.size(), 3);
         const QString text = pages.join(QLatin1Char('\f'));
         QVERIFY(text.contains(QStringLiteral("Фамилия00100")));
-        QVERIFY(text.indexOf(QStringLiteral("Преподаватель")) > text.indexOf(QStringLiteral("Фамилия00100")));
+        QVERIFY(text.indexOf(QStringLiteral("Преподаватель")) >
+                text.indexOf(QStringLiteral("Фамилия00100")));
     }
 
     void waitingEndsWhenTheWindowClosesAndOtherWindowsStayUsable() {

@@ -14,8 +14,8 @@ using namespace zachet::report;
 namespace {
 
 LaidOutSheet sheetOf(int rows) {
-    return layOutSheet(zachet::testing::resultsSheetDefinition(), zachet::testing::journalRows(rows),
-                       QDate(2024, 5, 20));
+    return layOutSheet(zachet::testing::resultsSheetDefinition(),
+                       zachet::testing::journalRows(rows), QDate(2024, 5, 20));
 }
 
 QByteArray readAll(const QString& path) {
@@ -62,29 +62,46 @@ private slots:
     void aBadFileIsRefusedWithAMessage_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "missing" << "Не удалось открыть файл";
-        QTest::newRow("empty") << "empty" << "не является сохранённой ведомостью";
-        QTest::newRow("another kind of file") << "text" << "не является сохранённой ведомостью";
-        QTest::newRow("newer format") << "version" << "в неизвестном формате (версия 2)";
-        QTest::newRow("header cut short") << "header" << "повреждён";
-        QTest::newRow("cut short") << "truncate" << "повреждён";
-        QTest::newRow("a byte changed") << "flip" << "повреждён";
-        QTest::newRow("bytes appended") << "append" << "повреждён";
-        QTest::newRow("sound checksum over no sheet") << "junk" << "повреждён";
+        QTest::newRow("missing") << "missing"
+                                 << "Не удалось открыть файл";
+        QTest::newRow("empty") << "empty"
+                               << "не является сохранённой ведомостью";
+        QTest::newRow("another kind of file") << "text"
+                                              << "не является сохранённой ведомостью";
+        QTest::newRow("newer format") << "version"
+                                      << "в неизвестном формате (версия 2)";
+        QTest::newRow("header cut short") << "header"
+                                          << "повреждён";
+        QTest::newRow("cut short") << "truncate"
+                                   << "повреждён";
+        QTest::newRow("a byte changed") << "flip"
+                                        << "повреждён";
+        QTest::newRow("bytes appended") << "append"
+                                        << "повреждён";
+        QTest::newRow("sound checksum over no sheet") << "junk"
+                                                      << "повреждён";
     }
     void aBadFileIsRefusedWithAMessage() {
         QFETCH(QString, damage);
         QFETCH(QString, message);
         QVERIFY(saveSheet(sheetOf(5), path, nullptr));
         QByteArray bytes = readAll(path);
-        if (damage == QLatin1String("missing")) QFile::remove(path);
-        else if (damage == QLatin1String("empty")) bytes.clear();
-        else if (damage == QLatin1String("text")) bytes = QByteArray("Фамилия;Имя\n");
-        else if (damage == QLatin1String("version")) bytes[9] = 2;
-        else if (damage == QLatin1String("header")) bytes.truncate(30);
-        else if (damage == QLatin1String("truncate")) bytes.chop(10);
-        else if (damage == QLatin1String("flip")) bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
-        else if (damage == QLatin1String("append")) bytes.append("more");
+        if (damage == QLatin1String("missing"))
+            QFile::remove(path);
+        else if (damage == QLatin1String("empty"))
+            bytes.clear();
+        else if (damage == QLatin1String("text"))
+            bytes = QByteArray("Фамилия;Имя\n");
+        else if (damage == QLatin1String("version"))
+            bytes[9] = 2;
+        else if (damage == QLatin1String("header"))
+            bytes.truncate(30);
+        else if (damage == QLatin1String("truncate"))
+            bytes.chop(10);
+        else if (damage == QLatin1String("flip"))
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+        else if (damage == QLatin1String("append"))
+            bytes.append("more");
         else if (damage == QLatin1String("junk")) {
             // A header that vouches for a payload in which no sheet is written.
             const QByteArray junk(64, '\x7f');

@@ -25,8 +25,9 @@ const QDate kToday(2024, 5, 20);
 QList<int> detailCounts(const LaidOutSheet& sheet) {
     QList<int> counts;
     for (const LaidOutPage& page : sheet.pages)
-        counts.append(int(std::count_if(page.bands.cbegin(), page.bands.cend(),
-                                        [](const PlacedBand& b) { return b.kind == BandKind::Detail; })));
+        counts.append(
+            int(std::count_if(page.bands.cbegin(), page.bands.cend(),
+                              [](const PlacedBand& b) { return b.kind == BandKind::Detail; })));
     return counts;
 }
 
@@ -48,7 +49,8 @@ QList<BandKind> kindsOn(const LaidOutPage& page) {
 QMap<double, QString> textsInBand(const LaidOutPage& page, double topMm, double heightMm) {
     QMap<double, QString> texts;
     for (const PlacedItem& item : page.items) {
-        if (item.kind == PlacedItem::Kind::Text && item.yMm >= topMm - 1e-9 && item.yMm < topMm + heightMm)
+        if (item.kind == PlacedItem::Kind::Text && item.yMm >= topMm - 1e-9 &&
+            item.yMm < topMm + heightMm)
             texts.insert(std::round(item.xMm * 100) / 100, item.text);
     }
     return texts;
@@ -147,20 +149,24 @@ private slots:
         QCOMPARE(page.bands.at(2).topMm, 34.05);
         QCOMPARE(page.bands.at(3).topMm, 40.4);
         const QMap<double, QString> second = textsInBand(page, 40.4, 6.35);
-        QCOMPARE(second.keys(), (QList<double>{10.0, 35.4, 56.6, 90.4, 109.5, 134.9, 151.8, 160.3}));
+        QCOMPARE(second.keys(),
+                 (QList<double>{10.0, 35.4, 56.6, 90.4, 109.5, 134.9, 151.8, 160.3}));
         QCOMPARE(second.first(), QStringLiteral("Фамилия00002"));
-        const auto prim = std::find_if(page.items.cbegin(), page.items.cend(),
-                                       [](const PlacedItem& i) { return i.text == QStringLiteral("хорошо"); });
+        const auto prim =
+            std::find_if(page.items.cbegin(), page.items.cend(),
+                         [](const PlacedItem& i) { return i.text == QStringLiteral("хорошо"); });
         QVERIFY(prim != page.items.cend());
         QCOMPARE(prim->font, (ReportFont{QStringLiteral("Arial"), 10, true, true}));
     }
 
     void anEmptyJournalGivesTitleOneEmptyRowAndSummary() {
-        const LaidOutSheet sheet = layOutSheet(
-            resultsSheetDefinition(), zachet::report::TableRows(zachet::testing::resultsSheetColumns()), kToday);
+        const LaidOutSheet sheet =
+            layOutSheet(resultsSheetDefinition(),
+                        zachet::report::TableRows(zachet::testing::resultsSheetColumns()), kToday);
         QCOMPARE(sheet.pages.size(), 1);
         const LaidOutPage& page = sheet.pages.first();
-        QCOMPARE(kindsOn(page), (QList<BandKind>{BandKind::Title, BandKind::Detail, BandKind::Summary}));
+        QCOMPARE(kindsOn(page),
+                 (QList<BandKind>{BandKind::Title, BandKind::Detail, BandKind::Summary}));
         QCOMPARE(page.bands.at(1).row, -1);
         QCOMPARE(page.bands.at(1).topMm, 27.7);  // right under the title: no headings
         QStringList texts;
@@ -171,8 +177,8 @@ private slots:
             else
                 texts.append(item.text);
         }
-        QCOMPARE(texts, (QStringList{QStringLiteral("В Е Д О М О С Т Ь"), QStringLiteral("сдачи зачетов"),
-                                     QStringLiteral("20.05.2024"),
+        QCOMPARE(texts, (QStringList{QStringLiteral("В Е Д О М О С Т Ь"),
+                                     QStringLiteral("сдачи зачетов"), QStringLiteral("20.05.2024"),
                                      QStringLiteral("Преподаватель   _______________________")}));
         QCOMPARE(rules.size(), 1);  // the empty row's own rule
         QCOMPARE(rules.first().yMm, 27.7 + 5.4);
@@ -181,15 +187,17 @@ private slots:
 
     void anEmptyValuePrintsNothing() {
         TableRows rows(zachet::testing::resultsSheetColumns());
-        rows.addRow({QStringLiteral("Петров"), QStringLiteral("Пётр"), QString(), QStringLiteral("102"),
-                     QStringLiteral("16.05.2024"), QString(), QString(), QString()});
+        rows.addRow({QStringLiteral("Петров"), QStringLiteral("Пётр"), QString(),
+                     QStringLiteral("102"), QStringLiteral("16.05.2024"), QString(), QString(),
+                     QString()});
         const LaidOutSheet sheet = layOutSheet(resultsSheetDefinition(), rows, kToday);
         const LaidOutPage& page = sheet.pages.first();
         const QMap<double, QString> row = textsInBand(page, page.bands.at(2).topMm, 6.35);
         // Patronymic, score, grade and wording are absent; the others at their columns.
         QCOMPARE(row.keys(), (QList<double>{10.0, 35.4, 90.4, 109.5}));
-        QVERIFY(std::none_of(page.items.cbegin(), page.items.cend(),
-                             [](const PlacedItem& i) { return i.kind == PlacedItem::Kind::Text && i.text.isEmpty(); }));
+        QVERIFY(std::none_of(page.items.cbegin(), page.items.cend(), [](const PlacedItem& i) {
+            return i.kind == PlacedItem::Kind::Text && i.text.isEmpty();
+        }));
     }
 
     void aBandTallerThanAPageStillEndsTheLayout() {

@@ -26,8 +26,9 @@ private slots:
 
     void hundredRowsPrintInOrderUnderHeadingsAndEndWithTheSignature() {
         const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
-        const LaidOutSheet sheet = layOutSheet(zachet::testing::resultsSheetDefinition(),
-                                               zachet::testing::journalRows(100), QDate(2024, 5, 20));
+        const LaidOutSheet sheet =
+            layOutSheet(zachet::testing::resultsSheetDefinition(),
+                        zachet::testing::journalRows(100), QDate(2024, 5, 20));
         QString error;
         QVERIFY2(writePdf(sheet, pdf, &error), qPrintable(error));
         if (const QByteArray keep = qgetenv("ZACHET_REPORT_KEEP_PDF"); !keep.isEmpty()) {
@@ -37,12 +38,14 @@ private slots:
 
         const QStringList pages = pageTexts(pdftotext, pdf);
         QCOMPARE(pages.size(), 3);
-        const QStringList headings{QStringLiteral("Фамилия"),  QStringLiteral("Имя"),        QStringLiteral("Отчество"),
-                                   QStringLiteral("группа №"), QStringLiteral("Дата сдачи"), QStringLiteral("Баллы"),
+        const QStringList headings{QStringLiteral("Фамилия"),    QStringLiteral("Имя"),
+                                   QStringLiteral("Отчество"),   QStringLiteral("группа №"),
+                                   QStringLiteral("Дата сдачи"), QStringLiteral("Баллы"),
                                    QStringLiteral("Оценка")};
         for (int p = 0; p < pages.size(); ++p) {
             for (const QString& heading : headings)
-                QVERIFY2(pages[p].contains(heading), qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(heading)));
+                QVERIFY2(pages[p].contains(heading),
+                         qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(heading)));
             QCOMPARE(pages[p].contains(QStringLiteral("сдачи зачетов")), p == 0);
         }
         QVERIFY(pages[0].contains(QStringLiteral("20.05.2024")));
@@ -65,8 +68,8 @@ private slots:
     }
 
     void aFileThatCannotBeWrittenIsReported() {
-        const LaidOutSheet sheet =
-            layOutSheet(zachet::testing::resultsSheetDefinition(), zachet::testing::journalRows(1), QDate(2024, 5, 20));
+        const LaidOutSheet sheet = layOutSheet(zachet::testing::resultsSheetDefinition(),
+                                               zachet::testing::journalRows(1), QDate(2024, 5, 20));
         QString error;
         QVERIFY(!writePdf(sheet, dir.filePath(QStringLiteral("no/such/dir/sheet.pdf")), &error));
         QVERIFY(error.contains(QStringLiteral("sheet.pdf")));

@@ -21,7 +21,8 @@ TempDatabase::TempDatabase(const QStringList& tables, bool defineAlias) {
     }
     QFile ini(configPath());
     if (ini.open(QIODevice::WriteOnly)) {
-        if (defineAlias) ini.write(QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(path()).toUtf8());
+        if (defineAlias)
+            ini.write(QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(path()).toUtf8());
         ini.close();
     }
     qputenv("ZACHET_ENGINE_CONFIG", configPath().toUtf8());
@@ -38,7 +39,8 @@ namespace {
 
 sqlite3* openFile(const QString& file) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
         throw std::runtime_error("cannot open " + file.toStdString());
     sqlite3_busy_timeout(db, 5000);
     return db;
@@ -63,10 +65,12 @@ QVariantList TempDatabase::column(const QString& table, const QString& sql) cons
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             switch (sqlite3_column_type(stmt, 0)) {
-            case SQLITE_NULL: out << QVariant(); break;
-            case SQLITE_INTEGER: out << QVariant(qint64(sqlite3_column_int64(stmt, 0))); break;
-            case SQLITE_FLOAT: out << QVariant(sqlite3_column_double(stmt, 0)); break;
-            default: out << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+                case SQLITE_NULL: out << QVariant(); break;
+                case SQLITE_INTEGER: out << QVariant(qint64(sqlite3_column_int64(stmt, 0))); break;
+                case SQLITE_FLOAT: out << QVariant(sqlite3_column_double(stmt, 0)); break;
+                default:
+                    out << QVariant(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
             }
         }
     }
@@ -91,7 +95,8 @@ QString sqlText(const QString& s) {
 
 }  // namespace
 
-void TempDatabase::addQuestion(int nom, const QString& b1, const QString& b2, const QString& b3) const {
+void TempDatabase::addQuestion(int nom, const QString& b1, const QString& b2,
+                               const QString& b3) const {
     exec(QStringLiteral("que.db"),
          QStringLiteral("INSERT INTO que (Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3) VALUES "
                         "(%1, 'Вопрос %1', 'Ответ %1.1', %2, 'Ответ %1.2', %3, 'Ответ %1.3', %4)")
@@ -99,21 +104,24 @@ void TempDatabase::addQuestion(int nom, const QString& b1, const QString& b2, co
              .arg(sqlText(b1), sqlText(b2), sqlText(b3)));
 }
 
-void TempDatabase::addQuestions(int count, const QString& b1, const QString& b2, const QString& b3) const {
+void TempDatabase::addQuestions(int count, const QString& b1, const QString& b2,
+                                const QString& b3) const {
     QString sql = QStringLiteral("BEGIN;");
     for (int n = 1; n <= count; ++n)
-        sql += QStringLiteral("INSERT INTO que (Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3) VALUES "
-                              "(%1, 'Вопрос %1', 'Ответ %1.1', %2, 'Ответ %1.2', %3, 'Ответ %1.3', %4);")
+        sql += QStringLiteral(
+                   "INSERT INTO que (Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3) VALUES "
+                   "(%1, 'Вопрос %1', 'Ответ %1.1', %2, 'Ответ %1.2', %3, 'Ответ %1.3', %4);")
                    .arg(n)
                    .arg(sqlText(b1), sqlText(b2), sqlText(b3));
     exec(QStringLiteral("que.db"), sql + QStringLiteral("COMMIT;"));
 }
 
 void TempDatabase::addGrade(double n, const QString& text, double grade) const {
-    exec(QStringLiteral("Res.db"), QStringLiteral("INSERT INTO Res (Id, N, Data, Ocenka) VALUES (%1, %1, %2, %3)")
-                                       .arg(n)
-                                       .arg(sqlText(text))
-                                       .arg(grade));
+    exec(QStringLiteral("Res.db"),
+         QStringLiteral("INSERT INTO Res (Id, N, Data, Ocenka) VALUES (%1, %1, %2, %3)")
+             .arg(n)
+             .arg(sqlText(text))
+             .arg(grade));
 }
 
 }  // namespace zachet::testing

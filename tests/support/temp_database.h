@@ -15,7 +15,8 @@ class TempDatabase {
 public:
     // Makes the directory and the configuration; `tables` are created empty (all three by
     // default). The alias `db` is defined unless `defineAlias` is false.
-    explicit TempDatabase(const QStringList& tables = {QStringLiteral("que.db"), QStringLiteral("test.db"),
+    explicit TempDatabase(const QStringList& tables = {QStringLiteral("que.db"),
+                                                       QStringLiteral("test.db"),
                                                        QStringLiteral("Res.db")},
                           bool defineAlias = true);
     ~TempDatabase();
@@ -33,7 +34,8 @@ public:
 
     // Question `nom` with texts made from the number and the given weights.
     void addQuestion(int nom, const QString& b1, const QString& b2, const QString& b3) const;
-    void addQuestions(int count, const QString& b1 = QStringLiteral("1"), const QString& b2 = QStringLiteral("2"),
+    void addQuestions(int count, const QString& b1 = QStringLiteral("1"),
+                      const QString& b2 = QStringLiteral("2"),
                       const QString& b3 = QStringLiteral("3")) const;
     void addGrade(double n, const QString& text, double grade) const;
 

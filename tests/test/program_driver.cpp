@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     Plan plan;
     const QStringList args = qt.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: test_program_driver ANSWERS [--result] [--pending] (--stay | --kill)\n");
+        std::fprintf(
+            stderr,
+            "usage: test_program_driver ANSWERS [--result] [--pending] (--stay | --kill)\n");
         return 2;
     }
     plan.answers = args.first().toInt();

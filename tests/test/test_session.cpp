@@ -9,9 +9,12 @@
 namespace zachet::testing {
 
 Binding bindingOf(const QWidget* control) {
-    if (const auto* label = qobject_cast<const ui::DataLabel*>(control)) return {label->dataField(), label->dataSource()};
-    if (const auto* edit = qobject_cast<const ui::DataEdit*>(control)) return {edit->dataField(), edit->dataSource()};
-    if (const auto* block = qobject_cast<const ui::DataTextBlock*>(control)) return {block->dataField(), block->dataSource()};
+    if (const auto* label = qobject_cast<const ui::DataLabel*>(control))
+        return {label->dataField(), label->dataSource()};
+    if (const auto* edit = qobject_cast<const ui::DataEdit*>(control))
+        return {edit->dataField(), edit->dataSource()};
+    if (const auto* block = qobject_cast<const ui::DataTextBlock*>(control))
+        return {block->dataField(), block->dataSource()};
     return {};
 }
 
@@ -20,7 +23,9 @@ TestSession::TestSession(int questions) : m_database(std::make_unique<TempDataba
     start();
 }
 
-TestSession::TestSession(std::unique_ptr<TempDatabase> database) : m_database(std::move(database)) { start(); }
+TestSession::TestSession(std::unique_ptr<TempDatabase> database) : m_database(std::move(database)) {
+    start();
+}
 
 TestSession::~TestSession() {
     m_app.reset();  // closes DM1's views before the database directory goes
@@ -43,9 +48,10 @@ bool TestSession::activate() {
 
 void TestSession::fill(const Candidate& candidate) {
     if (!form4().isActiveWindow() && !activate()) qFatal("Form4 does not become the active window");
-    const std::pair<QLineEdit*, QString> edits[] = {
-        {form4().Edit1, candidate.fam}, {form4().Edit2, candidate.im},
-        {form4().Edit3, candidate.otch}, {form4().Edit4, candidate.grupp}};
+    const std::pair<QLineEdit*, QString> edits[] = {{form4().Edit1, candidate.fam},
+                                                    {form4().Edit2, candidate.im},
+                                                    {form4().Edit3, candidate.otch},
+                                                    {form4().Edit4, candidate.grupp}};
     for (const auto& [edit, text] : edits) {
         QTest::mouseClick(edit, Qt::LeftButton);
         edit->setText(text);
@@ -99,11 +105,14 @@ bool TestSession::ended() {
 }
 
 QVariantList TestSession::stored(const QString& column) const {
-    return m_database->column(QStringLiteral("test.db"), QStringLiteral("SELECT \"%1\" FROM test ORDER BY Id").arg(column));
+    return m_database->column(QStringLiteral("test.db"),
+                              QStringLiteral("SELECT \"%1\" FROM test ORDER BY Id").arg(column));
 }
 
 qint64 TestSession::rowCount() const {
-    return m_database->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")).toLongLong();
+    return m_database
+        ->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test"))
+        .toLongLong();
 }
 
 }  // namespace zachet::testing

@@ -43,25 +43,32 @@ public:
 // Where the two options differ, as "field: ours / Qt's"; empty when they are the same.
 QString difference(const QStyleOptionTab& a, const QStyleOptionTab& b) {
     QStringList out;
-    const auto check = [&out](const char* what, bool same, const QString& ours, const QString& qts) {
+    const auto check = [&out](const char* what, bool same, const QString& ours,
+                              const QString& qts) {
         if (!same) out << QStringLiteral("%1: %2 / %3").arg(QLatin1String(what), ours, qts);
     };
     const auto num = [](auto v) { return QString::number(qint64(v)); };
-    const auto rect = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    const auto rect = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
     check("state", a.state == b.state, num(int(a.state)), num(int(b.state)));
     check("rect", a.rect == b.rect, rect(a.rect), rect(b.rect));
     check("text", a.text == b.text, a.text, b.text);
     check("shape", a.shape == b.shape, num(a.shape), num(b.shape));
     check("row", a.row == b.row, num(a.row), num(b.row));
     check("position", a.position == b.position, num(a.position), num(b.position));
-    check("selectedPosition", a.selectedPosition == b.selectedPosition, num(a.selectedPosition), num(b.selectedPosition));
-    check("cornerWidgets", a.cornerWidgets == b.cornerWidgets, num(int(a.cornerWidgets)), num(int(b.cornerWidgets)));
+    check("selectedPosition", a.selectedPosition == b.selectedPosition, num(a.selectedPosition),
+          num(b.selectedPosition));
+    check("cornerWidgets", a.cornerWidgets == b.cornerWidgets, num(int(a.cornerWidgets)),
+          num(int(b.cornerWidgets)));
     check("features", a.features == b.features, num(int(a.features)), num(int(b.features)));
     check("tabIndex", a.tabIndex == b.tabIndex, num(a.tabIndex), num(b.tabIndex));
-    check("documentMode", a.documentMode == b.documentMode, num(a.documentMode), num(b.documentMode));
+    check("documentMode", a.documentMode == b.documentMode, num(a.documentMode),
+          num(b.documentMode));
     check("iconSize", a.iconSize == b.iconSize, num(a.iconSize.width()), num(b.iconSize.width()));
     check("icon", a.icon.isNull() == b.icon.isNull(), num(a.icon.isNull()), num(b.icon.isNull()));
-    check("leftButtonSize", a.leftButtonSize == b.leftButtonSize, num(a.leftButtonSize.width()), num(b.leftButtonSize.width()));
+    check("leftButtonSize", a.leftButtonSize == b.leftButtonSize, num(a.leftButtonSize.width()),
+          num(b.leftButtonSize.width()));
     check("rightButtonSize", a.rightButtonSize == b.rightButtonSize, num(a.rightButtonSize.width()),
           num(b.rightButtonSize.width()));
     check("palette", a.palette == b.palette, QString(), QString());

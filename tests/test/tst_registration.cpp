@@ -1,14 +1,14 @@
 // Start-up and the registration window: what shows at start, the layout, Edit4Enter, the row
 // that "Да" appends (and a second one), "Нет", a journal that cannot be opened, and the real
 // executable without the alias db.
+#include "test_session.h"
 #include "tests/support/program_process.h"
 #include "ui/classic_style.h"
-#include "test_session.h"
 
 #include "database/storage/directory_storage.h"
 
-#include <QProcess>
 #include <QHelpEvent>
+#include <QProcess>
 #include <QTest>
 #include <QToolTip>
 
@@ -25,7 +25,8 @@ Q_DECLARE_METATYPE(JournalMaker)
 
 namespace {
 
-const QString kClosed = QStringLiteral("Table1: Cannot perform this operation on a closed dataset.");
+const QString kClosed =
+    QStringLiteral("Table1: Cannot perform this operation on a closed dataset.");
 
 QList<QWidget*> visibleWindows() {
     QList<QWidget*> shown;
@@ -35,7 +36,8 @@ QList<QWidget*> visibleWindows() {
 }
 
 std::unique_ptr<TempDatabase> databaseWithJournal(const JournalMaker& makeJournal) {
-    auto database = std::make_unique<TempDatabase>(QStringList{QStringLiteral("que.db"), QStringLiteral("Res.db")});
+    auto database = std::make_unique<TempDatabase>(
+        QStringList{QStringLiteral("que.db"), QStringLiteral("Res.db")});
     database->addQuestions(db::kQuestionCount);
     db::DirectoryStorage storage(database->path());
     makeJournal(storage);
@@ -43,9 +45,11 @@ std::unique_ptr<TempDatabase> databaseWithJournal(const JournalMaker& makeJourna
 }
 
 // The journal's columns, with `change` applied to the list.
-void createJournal(db::DirectoryStorage& storage, const std::function<void(QList<db::ColumnInfo>&)>& change) {
+void createJournal(db::DirectoryStorage& storage,
+                   const std::function<void(QList<db::ColumnInfo>&)>& change) {
     QList<db::ColumnInfo> columns;
-    for (const db::FieldDef& f : db::resultsJournalTable().fields) columns << db::ColumnInfo{f.name, f.type, f.size};
+    for (const db::FieldDef& f : db::resultsJournalTable().fields)
+        columns << db::ColumnInfo{f.name, f.type, f.size};
     change(columns);
     storage.createTable(QStringLiteral("test.db"), columns);
 }
@@ -108,11 +112,14 @@ private slots:
     void registrationWindowTextsAndSettings() {
         TestSession s(0);
         const TForm4& f = s.form4();
-        const std::pair<QString, QString> texts[] = {
-            {f.Label1->text(), QStringLiteral("Дата")},     {f.Label2->text(), QStringLiteral("Фамилия")},
-            {f.Label3->text(), QStringLiteral("Имя")},      {f.Label4->text(), QStringLiteral("Отчество")},
-            {f.Label5->text(), QStringLiteral("№ группы")}, {f.BitBtn1->text(), QStringLiteral("Да")},
-            {f.BitBtn2->text(), QStringLiteral("Нет")},     {f.windowTitle(), QStringLiteral("Тест")}};
+        const std::pair<QString, QString> texts[] = {{f.Label1->text(), QStringLiteral("Дата")},
+                                                     {f.Label2->text(), QStringLiteral("Фамилия")},
+                                                     {f.Label3->text(), QStringLiteral("Имя")},
+                                                     {f.Label4->text(), QStringLiteral("Отчество")},
+                                                     {f.Label5->text(), QStringLiteral("№ группы")},
+                                                     {f.BitBtn1->text(), QStringLiteral("Да")},
+                                                     {f.BitBtn2->text(), QStringLiteral("Нет")},
+                                                     {f.windowTitle(), QStringLiteral("Тест")}};
         for (const auto& [shown, expected] : texts) QCOMPARE(shown, expected);
         QCOMPARE(s.form4().size(), QSize(286, 188));
         QVERIFY(s.form4().windowFlags().testFlag(Qt::Tool));
@@ -144,7 +151,8 @@ private slots:
         // "Да" is disabled at start, so the focus begins on "Нет"; once Edit4 had the focus,
         // "Да" takes its place in the order.
         f.BitBtn2->setFocus();
-        const QList<QWidget*> expected{f.DateTimePicker1, f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.BitBtn1, f.BitBtn2};
+        const QList<QWidget*> expected{f.DateTimePicker1, f.Edit1,   f.Edit2,  f.Edit3,
+                                       f.Edit4,           f.BitBtn1, f.BitBtn2};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -180,8 +188,8 @@ private slots:
         QTest::addColumn<Candidate>("kept");
         const Candidate usual;
         QTest::newRow("usual") << usual << usual;
-        const Candidate longOnes{QStringLiteral("Александровский-Преображенский"), QStringLiteral("Ёлка"), QString(),
-                                 QStringLiteral("ПИ-2024/25бв")};
+        const Candidate longOnes{QStringLiteral("Александровский-Преображенский"),
+                                 QStringLiteral("Ёлка"), QString(), QStringLiteral("ПИ-2024/25бв")};
         QCOMPARE(longOnes.fam.size(), 30);
         QCOMPARE(longOnes.grupp.size(), 12);
         Candidate cut = longOnes;
@@ -211,7 +219,8 @@ private slots:
         QCOMPARE(text("Otch"), kept.otch);
         QCOMPARE(text("Grupp"), kept.grupp);
         QCOMPARE(text("Date"), QStringLiteral("2024-02-29"));
-        for (int n = 1; n <= db::kQuestionCount; ++n) QVERIFY(s.stored(QStringLiteral("Q%1").arg(n)).value(0).isNull());
+        for (int n = 1; n <= db::kQuestionCount; ++n)
+            QVERIFY(s.stored(QStringLiteral("Q%1").arg(n)).value(0).isNull());
         QVERIFY(s.stored(QStringLiteral("Summ")).value(0).isNull());
 
         // The test window is in front with the row in its header and question 1 on page 1.
@@ -240,7 +249,8 @@ private slots:
         QCOMPARE(s.shownTabs().first(), 2);
         QVERIFY(s.dm1().Q(1)->isActive());
         s.answer(2, 3);
-        QCOMPARE(s.stored(QStringLiteral("Fam")), (QVariantList{QStringLiteral("Иванов"), QStringLiteral("Иванов")}));
+        QCOMPARE(s.stored(QStringLiteral("Fam")),
+                 (QVariantList{QStringLiteral("Иванов"), QStringLiteral("Иванов")}));
         QCOMPARE(s.stored(QStringLiteral("Q1")), (QVariantList{2.0, QVariant()}));
         QCOMPARE(s.stored(QStringLiteral("Q2")), (QVariantList{QVariant(), 3.0}));
         QVERIFY(s.boxes().boxes.isEmpty());
@@ -292,9 +302,14 @@ private slots:
         QTest::newRow("no Prim") << JournalMaker([](db::DirectoryStorage& st) {
             createJournal(st, [](QList<db::ColumnInfo>& c) { c.removeLast(); });
         }) << QStringLiteral("Table1: Field 'Prim' not found.");
-        QTest::newRow("Q7 as text") << JournalMaker([](db::DirectoryStorage& st) {
-            createJournal(st, [](QList<db::ColumnInfo>& c) { c[12] = {QStringLiteral("Q7"), db::FieldType::Text, 5}; });
-        }) << QStringLiteral("Table1: Type mismatch for field 'Q7', expecting: Float actual: String.");
+        QTest::newRow("Q7 as text")
+            << JournalMaker([](db::DirectoryStorage& st) {
+                   createJournal(st, [](QList<db::ColumnInfo>& c) {
+                       c[12] = {QStringLiteral("Q7"), db::FieldType::Text, 5};
+                   });
+               })
+            << QStringLiteral(
+                   "Table1: Type mismatch for field 'Q7', expecting: Float actual: String.");
     }
     void journalThatCannotBeOpened() {
         QFETCH(JournalMaker, makeJournal);
@@ -328,10 +343,11 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         const QString err = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("[Application Error] EngineError: Alias 'db' is not defined")), qPrintable(err));
+        QVERIFY2(err.contains(
+                     QStringLiteral("[Application Error] EngineError: Alias 'db' is not defined")),
+                 qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("[Тест]")), qPrintable(err));
     }
-
 };
 
 QTEST_MAIN(RegistrationTest)

@@ -21,7 +21,8 @@ private slots:
         QTest::newRow("after question 1") << 1 << QStringList();
         QTest::newRow("after question 17") << 17 << QStringList();
         QTest::newRow("after the result") << 50 << QStringList{QStringLiteral("--result")};
-        QTest::newRow("with a refused answer pending") << 5 << QStringList{QStringLiteral("--pending")};
+        QTest::newRow("with a refused answer pending")
+            << 5 << QStringList{QStringLiteral("--pending")};
     }
     void killedAfterAnAnswerKeepsExactlyTheAnswersGiven() {
         QFETCH(int, answered);
@@ -32,26 +33,36 @@ private slots:
 
         QProcess driver;
         driver.setProcessEnvironment(testing::programEnvironment(database));
-        driver.start(QStringLiteral(DRIVER_PATH), QStringList{QString::number(answered)} + extra + QStringList{"--kill"});
+        driver.start(QStringLiteral(DRIVER_PATH),
+                     QStringList{QString::number(answered)} + extra + QStringList{"--kill"});
         QVERIFY(driver.waitForFinished(60000));
         QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(driver.readAllStandardOutput().trimmed(), QStringLiteral("answered %1").arg(answered).toUtf8());
+        QCOMPARE(driver.readAllStandardOutput().trimmed(),
+                 QStringLiteral("answered %1").arg(answered).toUtf8());
         const QString boxes = QString::fromUtf8(driver.readAllStandardError());
         // The refused answer left the row in edit mode, its lock held, when the process died.
         if (extra.contains(QStringLiteral("--pending")))
-            QVERIFY2(boxes.contains(QStringLiteral("[Тест] Invalid value for field 'Q50'")), qPrintable(boxes));
+            QVERIFY2(boxes.contains(QStringLiteral("[Тест] Invalid value for field 'Q50'")),
+                     qPrintable(boxes));
 
-        QCOMPARE(database.scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check")).toString(),
-                 QStringLiteral("ok"));
-        QCOMPARE(database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")).toInt(), 1);
+        QCOMPARE(
+            database.scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check"))
+                .toString(),
+            QStringLiteral("ok"));
+        QCOMPARE(
+            database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test"))
+                .toInt(),
+            1);
         for (int n = 1; n <= 50; ++n) {
-            const QVariant q = database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Q%1 FROM test").arg(n));
+            const QVariant q = database.scalar(QStringLiteral("test.db"),
+                                               QStringLiteral("SELECT Q%1 FROM test").arg(n));
             if (n <= answered)
                 QCOMPARE(q, QVariant(1.0));
             else
                 QVERIFY2(q.isNull(), qPrintable(QStringLiteral("Q%1").arg(n)));
         }
-        const QVariant summ = database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Summ FROM test"));
+        const QVariant summ =
+            database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Summ FROM test"));
         QCOMPARE(summ, extra.contains(QStringLiteral("--result")) ? QVariant(50.0) : QVariant());
 
         // The lock on the row went with the process: another program may change the row now.
@@ -64,7 +75,8 @@ private slots:
         table.fieldByName(QStringLiteral("Prim")).setAsString(QStringLiteral("проверено"));
         table.post();
         table.close();
-        QCOMPARE(database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Prim FROM test")).toString(),
+        QCOMPARE(database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Prim FROM test"))
+                     .toString(),
                  QStringLiteral("проверено"));
     }
 };

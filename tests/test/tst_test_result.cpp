@@ -70,7 +70,8 @@ private slots:
         auto* w = s.form5().findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(w->geometry(), rect);
-        QCOMPARE(testing::bindingOf(w), (testing::Binding{field, field.isEmpty() ? nullptr : s.dm1().DTS4}));
+        QCOMPARE(testing::bindingOf(w),
+                 (testing::Binding{field, field.isEmpty() ? nullptr : s.dm1().DTS4}));
         // The edits are hidden, the labels and buttons shown.
         QCOMPARE(w->isVisibleTo(&s.form5()), !qobject_cast<ui::DataEdit*>(w));
     }
@@ -123,7 +124,8 @@ private slots:
         QCOMPARE(s.stored(QStringLiteral("Im")), QVariantList{QStringLiteral("Иван")});
         QCOMPARE(s.stored(QStringLiteral("Otch")), QVariantList{QStringLiteral("Иванович")});
         QCOMPARE(s.stored(QStringLiteral("Grupp")), QVariantList{QStringLiteral("101")});
-        for (int n = 1; n <= 50; ++n) QCOMPARE(s.stored(QStringLiteral("Q%1").arg(n)), QVariantList{double(answerFor(n))});
+        for (int n = 1; n <= 50; ++n)
+            QCOMPARE(s.stored(QStringLiteral("Q%1").arg(n)), QVariantList{double(answerFor(n))});
         QCOMPARE(s.stored(QStringLiteral("Summ")), QVariantList{double(expectedScore())});
         QCOMPARE(s.stored(QStringLiteral("Itog")), QVariantList{4.0});
         QCOMPARE(s.stored(QStringLiteral("Prim")), QVariantList{QStringLiteral("хорошо")});
@@ -170,7 +172,8 @@ private slots:
         QVERIFY(s.boxes().boxes.isEmpty());
         QCOMPARE(s.stored(QStringLiteral("Summ")), QVariantList{double(expectedScore())});
         QVERIFY(s.dm1().Query3->isActive());
-        for (const ui::DataLabel* label : {s.form5().DBText1, s.form5().DBText2}) QVERIFY(label->text().isEmpty());
+        for (const ui::DataLabel* label : {s.form5().DBText1, s.form5().DBText2})
+            QVERIFY(label->text().isEmpty());
         QVERIFY(s.form5().DBEdit1->text().isEmpty() && s.form5().DBEdit2->text().isEmpty());
 
         s.clickFinish();

@@ -84,7 +84,8 @@ private slots:
         auto* w = only<QWidget>(&s.form2(), name);
         QVERIFY(w);
         QCOMPARE(w->geometry(), rect);
-        QCOMPARE(testing::bindingOf(w), (testing::Binding{field, field.isEmpty() ? nullptr : s.dm1().DTS1}));
+        QCOMPARE(testing::bindingOf(w),
+                 (testing::Binding{field, field.isEmpty() ? nullptr : s.dm1().DTS1}));
         if (w->parentWidget() == s.form2().Panel1 && name != QLatin1String("DBEdit151")) {
             QVERIFY(w->font().bold());
             QCOMPARE(w->font().pixelSize(), 16);
@@ -115,10 +116,12 @@ private slots:
             QCOMPARE(strip->tabRect(n - 1).top(), strip->tabRect(0).top());  // one row
             const QStringList memoFields{"Q", "Ans1", "Ans2", "Ans3"};
             for (int part = 0; part < 4; ++part) {
-                auto* memo = only<ui::DataTextBlock>(sheet, QStringLiteral("DBMemo%1").arg(4 * n - 3 + part));
+                auto* memo = only<ui::DataTextBlock>(
+                    sheet, QStringLiteral("DBMemo%1").arg(4 * n - 3 + part));
                 QVERIFY2(memo, qPrintable(at));
                 QCOMPARE(memo->geometry(), QRect(0, 8 + 48 * part, 449, 41));
-                QCOMPARE(testing::bindingOf(memo), (testing::Binding{memoFields[part], s.dm1().DataSource(n)}));
+                QCOMPARE(testing::bindingOf(memo),
+                         (testing::Binding{memoFields[part], s.dm1().DataSource(n)}));
             }
             const int weightTop[] = {40, 92, 140};
             for (int a = 1; a <= 3; ++a) {
@@ -126,7 +129,8 @@ private slots:
                 auto* weight = only<ui::DataTextBlock>(sheet, QStringLiteral("DBEdit%1").arg(k));
                 QVERIFY2(weight && weight == f.DBEdit(k), qPrintable(at));
                 QCOMPARE(weight->geometry(), QRect(460, weightTop[a - 1], 17, 21));
-                QCOMPARE(testing::bindingOf(weight), (testing::Binding{QStringLiteral("B%1").arg(a), s.dm1().DataSource(n)}));
+                QCOMPARE(testing::bindingOf(weight),
+                         (testing::Binding{QStringLiteral("B%1").arg(a), s.dm1().DataSource(n)}));
                 QVERIFY(!weight->isVisibleTo(sheet));
                 auto* button = only<QToolButton>(sheet, QStringLiteral("SpeedButton%1").arg(k));
                 QVERIFY2(button && button == f.SpeedButton(k), qPrintable(at));
@@ -141,7 +145,8 @@ private slots:
             QCOMPARE(prompt->geometry(), QRect(104, 205, 292, 16));
             QVERIFY(prompt->font().bold());
             QCOMPARE(prompt->font().pixelSize(), 13);
-            QCOMPARE(prompt->palette().color(QPalette::WindowText), n <= 4 ? QColor(Qt::white) : QColor(192, 192, 192));
+            QCOMPARE(prompt->palette().color(QPalette::WindowText),
+                     n <= 4 ? QColor(Qt::white) : QColor(192, 192, 192));
         }
         QVERIFY(!only<QLabel>(&f, QStringLiteral("Label3")));
     }
@@ -152,29 +157,35 @@ private slots:
     void memosArePlainTextOnThePage() {
         auto database = bank(50);
         const QString longQuestion = QStringLiteral(
-            "Какой из этих металлов не ржавеет ни в пресной, ни в морской воде и не темнеет на воздухе даже через сто лет?");
-        database->exec(QStringLiteral("que.db"), QStringLiteral("UPDATE que SET Q = '%1' WHERE Nom = 1").arg(longQuestion));
-        database->exec(QStringLiteral("que.db"), QStringLiteral("UPDATE que SET Q = '' WHERE Nom = 2"));
+            "Какой из этих металлов не ржавеет ни в пресной, ни в морской воде и не темнеет на "
+            "воздухе даже через сто лет?");
+        database->exec(QStringLiteral("que.db"),
+                       QStringLiteral("UPDATE que SET Q = '%1' WHERE Nom = 1").arg(longQuestion));
+        database->exec(QStringLiteral("que.db"),
+                       QStringLiteral("UPDATE que SET Q = '' WHERE Nom = 2"));
         TestSession s(std::move(database));
         QWidget* panel = s.form2().Panel2;
         const QColor face = panel->palette().color(QPalette::Button);
-        const auto painted = [panel](QWidget* memo) {  // as on the screen: the panel and all in front of it
-            return panel->grab(QRect(memo->mapTo(panel, QPoint()), memo->size())).toImage();
-        };
+        const auto painted =
+            [panel](QWidget* memo) {  // as on the screen: the panel and all in front of it
+                return panel->grab(QRect(memo->mapTo(panel, QPoint()), memo->size())).toImage();
+            };
 
         s.registerCandidate();
         const QImage question = painted(s.form2().page(1).question);
         int inkTop = -1, inkBottom = -1;
         for (int y = 0; y < question.height(); ++y)
             for (int x = 0; x < question.width(); ++x) {
-                const bool edge = x == 0 || y == 0 || x == question.width() - 1 || y == question.height() - 1;
+                const bool edge =
+                    x == 0 || y == 0 || x == question.width() - 1 || y == question.height() - 1;
                 if (edge) QCOMPARE(question.pixelColor(x, y), face);
                 if (question.pixelColor(x, y) == face) continue;
                 if (inkTop < 0) inkTop = y;
                 inkBottom = y;
             }
         QVERIFY(inkTop >= 0);
-        QVERIFY(inkBottom - inkTop >= s.form2().page(1).question->fontMetrics().height());  // a second line
+        QVERIFY(inkBottom - inkTop >=
+                s.form2().page(1).question->fontMetrics().height());  // a second line
 
         s.answer(1, 1);
         const QImage empty = painted(s.form2().page(2).question);
@@ -190,7 +201,8 @@ private slots:
         option.shape = strip->shape();
         option.rect = QRect(0, 0, 20, strip->tabRect(0).height());
         option.text = QStringLiteral("50");
-        const QRect textRect = strip->style()->subElementRect(QStyle::SE_TabBarTabText, &option, strip);
+        const QRect textRect =
+            strip->style()->subElementRect(QStyle::SE_TabBarTabText, &option, strip);
         QVERIFY2(textRect.width() >= strip->fontMetrics().horizontalAdvance(option.text),
                  qPrintable(QString::number(textRect.width())));
     }
@@ -198,7 +210,7 @@ private slots:
     void checkMarkGlyphHasANormalAndADisabledImage() {
         const QImage strip = testprogram::checkMarkGlyph().toImage();
         QCOMPARE(strip.size(), QSize(32, 16));
-        QCOMPARE(qAlpha(strip.pixel(0, 0)), 0);   // transparent ground
+        QCOMPARE(qAlpha(strip.pixel(0, 0)), 0);  // transparent ground
         QCOMPARE(qAlpha(strip.pixel(15, 15)), 0);
         const QColor normal = strip.pixelColor(6, 12);  // the tick's lowest point
         QVERIFY(normal.red() > 200 && normal.green() < 60 && normal.blue() < 60);
@@ -206,15 +218,19 @@ private slots:
         QVERIFY(disabled.alpha() > 0);
         QVERIFY(qAbs(disabled.red() - disabled.green()) < 16);  // grey, not red
         const QIcon icon = testprogram::checkMarkIcon();
-        QVERIFY(icon.pixmap(16, QIcon::Normal).toImage() != icon.pixmap(16, QIcon::Disabled).toImage());
+        QVERIFY(icon.pixmap(16, QIcon::Normal).toImage() !=
+                icon.pixmap(16, QIcon::Disabled).toImage());
     }
 
     void formCreateShowsTheLastRowAndPageOne() {
         auto database = bank(50);
         for (const char* fam : {"Антонов", "Борисов", "Власов"})
-            database->exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Fam) VALUES ('%1')").arg(QString::fromUtf8(fam)));
+            database->exec(
+                QStringLiteral("test.db"),
+                QStringLiteral("INSERT INTO test (Fam) VALUES ('%1')").arg(QString::fromUtf8(fam)));
         TestSession s(std::move(database));
-        QCOMPARE(s.table1().fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Власов"));
+        QCOMPARE(s.table1().fieldByName(QStringLiteral("Fam")).asString(),
+                 QStringLiteral("Власов"));
         QCOMPARE(s.form2().DBText1->text(), QStringLiteral("Власов"));
         QCOMPARE(s.form2().PageControl1->currentIndex(), 0);
         QCOMPARE(s.currentPage(), 1);
@@ -237,9 +253,12 @@ private slots:
         s.answer(7, answer);
         QVERIFY(s.boxes().boxes.isEmpty());
         QCOMPARE(s.stored(QStringLiteral("Q7")), QVariantList{stored});
-        for (int n = 1; n <= 6; ++n) QCOMPARE(s.stored(QStringLiteral("Q%1").arg(n)), QVariantList{1.0});
-        for (int n = 8; n <= 50; ++n) QVERIFY(s.stored(QStringLiteral("Q%1").arg(n)).first().isNull());
-        for (const char* unchanged : {"Summ", "Itog", "Prim"}) QVERIFY(s.stored(QString::fromLatin1(unchanged)).first().isNull());
+        for (int n = 1; n <= 6; ++n)
+            QCOMPARE(s.stored(QStringLiteral("Q%1").arg(n)), QVariantList{1.0});
+        for (int n = 8; n <= 50; ++n)
+            QVERIFY(s.stored(QStringLiteral("Q%1").arg(n)).first().isNull());
+        for (const char* unchanged : {"Summ", "Itog", "Prim"})
+            QVERIFY(s.stored(QString::fromLatin1(unchanged)).first().isNull());
         QCOMPARE(s.stored(QStringLiteral("Fam")), QVariantList{QStringLiteral("Иванов")});
     }
 
@@ -299,8 +318,9 @@ private slots:
             columns += QStringLiteral(", Q%1").arg(n);
             values += QStringLiteral(", 0.1");
         }
-        database->exec(QStringLiteral("test.db"),
-                       QStringLiteral("INSERT INTO test (Fam%1) VALUES ('Дробный'%2)").arg(columns, values));
+        database->exec(
+            QStringLiteral("test.db"),
+            QStringLiteral("INSERT INTO test (Fam%1) VALUES ('Дробный'%2)").arg(columns, values));
         TestSession s(std::move(database));
         QVERIFY(s.dm1().Table1ball->asFloat() == 1.0);
         QCOMPARE(s.form2().DBEdit151->text(), QStringLiteral("1"));
@@ -361,8 +381,10 @@ private slots:
         s.answerAll(1, 2, 1);
         QWidget* pages = s.form2().PageControl1;
         const std::pair<Qt::KeyboardModifiers, int> steps[] = {
-            {Qt::ControlModifier, 4}, {Qt::ControlModifier | Qt::ShiftModifier, 3},
-            {Qt::ControlModifier | Qt::ShiftModifier, 50}, {Qt::ControlModifier, 3}};
+            {Qt::ControlModifier, 4},
+            {Qt::ControlModifier | Qt::ShiftModifier, 3},
+            {Qt::ControlModifier | Qt::ShiftModifier, 50},
+            {Qt::ControlModifier, 3}};
         for (const auto& [modifiers, page] : steps) {
             QTest::keyClick(pages, Qt::Key_Tab, modifiers);
             QCOMPARE(s.currentPage(), page);
@@ -389,7 +411,8 @@ private slots:
         TestSession s;
         s.registerCandidate();
         QProcess peer;
-        peer.start(QStringLiteral(DB_PEER_PATH), {QStringLiteral("edit"), QStringLiteral("test.db")});
+        peer.start(QStringLiteral(DB_PEER_PATH),
+                   {QStringLiteral("edit"), QStringLiteral("test.db")});
         QVERIFY(peer.waitForReadyRead(10000));
         QCOMPARE(peer.readLine().trimmed(), QByteArray("ready"));
         s.answer(1, 1);

@@ -31,13 +31,11 @@ QList<QMap<QString, QVariant>> readRows(const QString& dir, const QString& table
     auto reader = storage.openReader(table);
     const TableSchema& schema = reader->schema();
     QVector<int> all;
-    for (int i = 0; i < schema.columns.size(); ++i)
-        all.append(i);
+    for (int i = 0; i < schema.columns.size(); ++i) all.append(i);
     QList<QMap<QString, QVariant>> rows;
     for (const StoredRow& r : reader->select(all, std::nullopt)) {
         QMap<QString, QVariant> row;
-        for (int i = 0; i < all.size(); ++i)
-            row.insert(schema.columns.at(i).name, r.values.at(i));
+        for (int i = 0; i < all.size(); ++i) row.insert(schema.columns.at(i).name, r.values.at(i));
         rows.append(row);
     }
     return rows;
@@ -49,7 +47,8 @@ QMap<QString, QByteArray> snapshot(const QString& dir) {
     for (const QFileInfo& fi : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
         QFile f(fi.filePath());
         if (f.open(QIODevice::ReadOnly))
-            files.insert(fi.fileName(), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+            files.insert(fi.fileName(),
+                         QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
     }
     return files;
 }
@@ -110,10 +109,10 @@ Result TestZachetAdmin::admin(const QStringList& args) {
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(m_tmp->path());
     p.start(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
-    if (!p.waitForFinished(120000))
-        qWarning() << "zachet-admin did not finish:" << args;
+    if (!p.waitForFinished(120000)) qWarning() << "zachet-admin did not finish:" << args;
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 void TestZachetAdmin::initCreatesTablesThatCheckAccepts() {
@@ -139,7 +138,8 @@ void TestZachetAdmin::initCreatesTablesThatCheckAccepts() {
     const Result checked = admin({QStringLiteral("check"), dir});
     QVERIFY2(checked.exitCode == 0, qPrintable(checked.out + checked.err));
     for (const TableDefinition& t : allTables())
-        QVERIFY2(checked.out.contains(QRegularExpression(t.fileName + QStringLiteral(R"(\s+ok, 0 rows)"))),
+        QVERIFY2(checked.out.contains(
+                     QRegularExpression(t.fileName + QStringLiteral(R"(\s+ok, 0 rows)"))),
                  qPrintable(checked.out));
 }
 
@@ -163,8 +163,9 @@ void TestZachetAdmin::initRefusesExistingTable() {
     }
     const QMap<QString, QByteArray> before = snapshot(dir);
 
-    for (const QStringList& args : {QStringList{QStringLiteral("init"), dir},
-                                    QStringList{QStringLiteral("init"), dir, QStringLiteral("--demo")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("init"), dir},
+          QStringList{QStringLiteral("init"), dir, QStringLiteral("--demo")}}) {
         const Result r = admin(args);
         verifyOneErrorLine(r);
         QVERIFY2(r.err.contains(allTables().at(definition).fileName), qPrintable(r.err));
@@ -229,8 +230,10 @@ void TestZachetAdmin::demoFillsQuestionBankAndGradeScale() {
 
     const Result checked = admin({QStringLiteral("check"), dir});
     QVERIFY2(checked.exitCode == 0, qPrintable(checked.out + checked.err));
-    QVERIFY2(checked.out.contains(QRegularExpression(QStringLiteral(R"(que\.db\s+ok, 50 rows)"))), qPrintable(checked.out));
-    QVERIFY2(checked.out.contains(QRegularExpression(QStringLiteral(R"(Res\.db\s+ok, 451 rows)"))), qPrintable(checked.out));
+    QVERIFY2(checked.out.contains(QRegularExpression(QStringLiteral(R"(que\.db\s+ok, 50 rows)"))),
+             qPrintable(checked.out));
+    QVERIFY2(checked.out.contains(QRegularExpression(QStringLiteral(R"(Res\.db\s+ok, 451 rows)"))),
+             qPrintable(checked.out));
 }
 
 void TestZachetAdmin::checkReportsBrokenTable_data() {
@@ -240,11 +243,19 @@ void TestZachetAdmin::checkReportsBrokenTable_data() {
     QTest::addColumn<int>("retypeTo");         // a FieldType
     QTest::addColumn<QString>("reason");       // what the report must say
     const int none = int(FieldType::Text);
-    QTest::newRow("missing field") << "que.db" << "B3" << "" << none << "'B3'";
-    QTest::newRow("field of another kind") << "Res.db" << "" << "Data" << int(FieldType::Number) << "'Data'";
+    QTest::newRow("missing field") << "que.db"
+                                   << "B3"
+                                   << "" << none << "'B3'";
+    QTest::newRow("field of another kind") << "Res.db"
+                                           << ""
+                                           << "Data" << int(FieldType::Number) << "'Data'";
     QTest::newRow("results journal without Id index")
-        << "test.db" << "" << "Id" << int(FieldType::Integer) << "No index for fields 'Id'";
-    QTest::newRow("missing table") << "Res.db" << "*" << "" << none << "Res.db";
+        << "test.db"
+        << ""
+        << "Id" << int(FieldType::Integer) << "No index for fields 'Id'";
+    QTest::newRow("missing table") << "Res.db"
+                                   << "*"
+                                   << "" << none << "Res.db";
 }
 
 void TestZachetAdmin::checkReportsBrokenTable() {
@@ -260,12 +271,10 @@ void TestZachetAdmin::checkReportsBrokenTable() {
         for (const TableDefinition& t : allTables()) {
             QList<ColumnInfo> columns = columnsOf(t);
             if (t.fileName == table) {
-                if (dropField == QLatin1String("*"))
-                    continue;
+                if (dropField == QLatin1String("*")) continue;
                 columns.removeIf([&](const ColumnInfo& c) { return c.name == dropField; });
                 for (ColumnInfo& c : columns) {
-                    if (c.name == retypeField)
-                        c = ColumnInfo{c.name, FieldType(retypeTo), 0};
+                    if (c.name == retypeField) c = ColumnInfo{c.name, FieldType(retypeTo), 0};
                 }
             }
             storage.createTable(t.fileName, columns);
@@ -278,7 +287,8 @@ void TestZachetAdmin::checkReportsBrokenTable() {
     for (const QString& line : r.out.split(QLatin1Char('\n'))) {
         const QString name = line.trimmed().section(QLatin1Char(' '), 0, 0);
         if (name == table)
-            QVERIFY2(line.contains(QLatin1String("FAILED")) && line.contains(reason), qPrintable(line));
+            QVERIFY2(line.contains(QLatin1String("FAILED")) && line.contains(reason),
+                     qPrintable(line));
         else if (name.endsWith(QLatin1String(".db")))
             QVERIFY2(line.contains(QLatin1String("ok, 0 rows")), qPrintable(line));
     }
@@ -311,21 +321,24 @@ void TestZachetAdmin::aliasWritesAndLists() {
     const QString second = QDir(path(QStringLiteral("second"))).canonicalPath();
 
     // A relative directory is stored as the absolute path it names from where the tool runs.
-    const Result set = admin({QStringLiteral("alias"), QStringLiteral("db"), QStringLiteral("first")});
+    const Result set =
+        admin({QStringLiteral("alias"), QStringLiteral("db"), QStringLiteral("first")});
     QVERIFY2(set.exitCode == 0, qPrintable(set.err));
     QCOMPARE(EngineConfig::alias(QStringLiteral("db"))->path, first);
     QCOMPARE(admin({QStringLiteral("alias"), QStringLiteral("db")}).out, first + QLatin1Char('\n'));
 
     QCOMPARE(admin({QStringLiteral("alias"), QStringLiteral("db"), second}).exitCode, 0);
     QCOMPARE(EngineConfig::alias(QStringLiteral("db"))->path, second);
-    QCOMPARE(EngineConfig::alias(QStringLiteral("archive"))->path, QStringLiteral("/srv/zachet/2019"));
+    QCOMPARE(EngineConfig::alias(QStringLiteral("archive"))->path,
+             QStringLiteral("/srv/zachet/2019"));
     QCOMPARE(EngineConfig::aliases().size(), 2);
 
     const Result listed = admin({QStringLiteral("alias")});
     QCOMPARE(listed.exitCode, 0);
     QVERIFY2(listed.out.contains(configFile()), qPrintable(listed.out));
     QVERIFY2(listed.out.contains(QStringLiteral("db\tsqlite\t") + second), qPrintable(listed.out));
-    QVERIFY2(listed.out.contains(QStringLiteral("archive\tsqlite\t/srv/zachet/2019")), qPrintable(listed.out));
+    QVERIFY2(listed.out.contains(QStringLiteral("archive\tsqlite\t/srv/zachet/2019")),
+             qPrintable(listed.out));
     QVERIFY(!listed.out.contains(first + QLatin1Char('\n')));
 }
 
@@ -369,7 +382,8 @@ void TestZachetAdmin::helpNamesEveryCommand() {
     const Result r = admin({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.err.isEmpty());
-    for (const char* usage : {"init DIR [--demo]", "check [DIR]", "alias NAME DIR", "alias NAME", "ZACHET_ENGINE_CONFIG"})
+    for (const char* usage : {"init DIR [--demo]", "check [DIR]", "alias NAME DIR", "alias NAME",
+                              "ZACHET_ENGINE_CONFIG"})
         QVERIFY2(r.out.contains(QLatin1String(usage)), usage);
 }
 

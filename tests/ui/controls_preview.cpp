@@ -19,8 +19,11 @@ using namespace zachet;
 int main(int argc, char* argv[]) {
     QApplication qt(argc, argv);
     auto table = std::make_shared<testing::MemoryTable>();
-    table->rows = {{qint64(1), 7.0, QStringLiteral("Какой прибор измеряет атмосферное давление? Выберите один ответ из трёх."),
-                    QStringLiteral("Барометр"), QStringLiteral("Термометр"), QStringLiteral("5"), QStringLiteral("0")}};
+    table->rows = {
+        {qint64(1), 7.0,
+         QStringLiteral("Какой прибор измеряет атмосферное давление? Выберите один ответ из трёх."),
+         QStringLiteral("Барометр"), QStringLiteral("Термометр"), QStringLiteral("5"),
+         QStringLiteral("0")}};
     testing::MemoryDataset view({{QStringLiteral("Id"), db::FieldType::AutoInc, 0, true},
                                  {QStringLiteral("Nom"), db::FieldType::Number, 0, true},
                                  {QStringLiteral("Q"), db::FieldType::Memo},
@@ -65,6 +68,7 @@ int main(int argc, char* argv[]) {
 
     view.open();
     window.show();
-    if (argc > 1) QTimer::singleShot(QString::fromLocal8Bit(argv[1]).toInt(), &qt, &QApplication::quit);
+    if (argc > 1)
+        QTimer::singleShot(QString::fromLocal8Bit(argv[1]).toInt(), &qt, &QApplication::quit);
     return qt.exec();
 }

@@ -27,17 +27,18 @@ std::optional<db::Dataset::Record> MemoryDataset::record(qint64 key) const {
 
 std::optional<db::Dataset::Record> MemoryDataset::fetch(Fetch where, const Record* from) {
     switch (where) {
-    case Fetch::First: return record(0);
-    case Fetch::Last: return record(m_table->rows.size() - 1);
-    case Fetch::Next: return record(from->key + 1);
-    case Fetch::Prior: return record(from->key - 1);
-    case Fetch::Current: return record(from->key);
+        case Fetch::First: return record(0);
+        case Fetch::Last: return record(m_table->rows.size() - 1);
+        case Fetch::Next: return record(from->key + 1);
+        case Fetch::Prior: return record(from->key - 1);
+        case Fetch::Current: return record(from->key);
     }
     return std::nullopt;
 }
 
 db::Dataset::Record MemoryDataset::lockRow(const Record& row) {
-    if (m_table->lockedElsewhere) db::throwEngineError(QStringLiteral("Record locked by another user"));
+    if (m_table->lockedElsewhere)
+        db::throwEngineError(QStringLiteral("Record locked by another user"));
     return *record(row.key);
 }
 
@@ -48,7 +49,8 @@ qint64 MemoryDataset::writeRow(const Record& rec, bool isNew, const QVector<bool
         if (field(i).isCalculated()) values[i] = QVariant();
     if (isNew) {
         for (int i = 0; i < fieldCount(); ++i)
-            if (field(i).type() == db::FieldType::AutoInc) values[i] = qint64(m_table->rows.size() + 1);
+            if (field(i).type() == db::FieldType::AutoInc)
+                values[i] = qint64(m_table->rows.size() + 1);
         m_table->rows.append(values);
         return m_table->rows.size() - 1;
     }

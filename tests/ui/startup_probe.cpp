@@ -43,7 +43,8 @@ public:
         table->setDatabaseName(QStringLiteral("db"));
         table->setTableName(QStringLiteral("que.db"));
         if (g_mode == QLatin1String("engine")) table->open();
-        if (g_mode == QLatin1String("exception")) throw std::runtime_error("no memory for the module");
+        if (g_mode == QLatin1String("exception"))
+            throw std::runtime_error("no memory for the module");
     }
 };
 

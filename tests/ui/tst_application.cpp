@@ -29,8 +29,10 @@ void step(const QString& where) {
     g_log << where;
     if (where != g_failIn) return;
     if (where.endsWith(QLatin1String("Create")))
-        db::throwDatasetError(QStringLiteral("Table1"), QString::fromLatin1(db::msg::kDatasetClosed));
-    if (where == QLatin1String("create DM1 (engine)")) db::throwEngineError(QStringLiteral("Alias 'db' is not defined"));
+        db::throwDatasetError(QStringLiteral("Table1"),
+                              QString::fromLatin1(db::msg::kDatasetClosed));
+    if (where == QLatin1String("create DM1 (engine)"))
+        db::throwEngineError(QStringLiteral("Alias 'db' is not defined"));
     if (where == QLatin1String("create DM1 (view)"))
         db::throwDatasetError(QStringLiteral("Table1"), QStringLiteral("Field 'Nom' not found"));
     throw std::runtime_error("out of sorts");
@@ -66,7 +68,8 @@ class TDM1 : public ui::DataModule {
 public:
     TDM1() {
         setObjectName(QStringLiteral("DM1"));
-        Table1 = new testing::MemoryDataset({{QStringLiteral("Name"), db::FieldType::Text, 10}}, g_table, this);
+        Table1 = new testing::MemoryDataset({{QStringLiteral("Name"), db::FieldType::Text, 10}},
+                                            g_table, this);
         Table1->setObjectName(QStringLiteral("Table1"));
         step(QStringLiteral("create DM1"));
         step(QStringLiteral("create DM1 (engine)"));
@@ -102,9 +105,9 @@ private slots:
         app.createForm(Form4);
         app.createDataModule(DM1);
         app.createForm(Form2);
-        QCOMPARE(g_log, (QStringList{"create Form4", "Form4.FormCreate", "create DM1", "create DM1 (engine)",
-                                     "create DM1 (view)", "DM1.DataModuleCreate", "create Form2",
-                                     "Form2.FormCreate"}));
+        QCOMPARE(g_log, (QStringList{"create Form4", "Form4.FormCreate", "create DM1",
+                                     "create DM1 (engine)", "create DM1 (view)",
+                                     "DM1.DataModuleCreate", "create Form2", "Form2.FormCreate"}));
         QVERIFY(g_shown.isEmpty());
         QCOMPARE(app.mainWindow(), Form4);
         QVERIFY(Form4 && DM1 && Form2);
@@ -189,7 +192,8 @@ private slots:
         QVERIFY(Form2);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().caption, QStringLiteral("Тест"));
-        QCOMPARE(boxes.boxes.first().text, QStringLiteral("Table1: Cannot perform this operation on a closed dataset."));
+        QCOMPARE(boxes.boxes.first().text,
+                 QStringLiteral("Table1: Cannot perform this operation on a closed dataset."));
         QTimer::singleShot(0, this, [] { Form4->close(); });
         QCOMPARE(app.run(), 0);
         QCOMPARE(g_shown, QStringList{QStringLiteral("Form4")});
@@ -198,9 +202,12 @@ private slots:
     void errorEscapingStartUpIsFatal_data() {
         QTest::addColumn<QString>("failIn");
         QTest::addColumn<QString>("text");
-        QTest::newRow("engine") << "create DM1 (engine)" << "EngineError: Alias 'db' is not defined.";
-        QTest::newRow("view") << "create DM1 (view)" << "DatabaseError: Table1: Field 'Nom' not found.";
-        QTest::newRow("other") << "create DM1" << "Exception: out of sorts.";
+        QTest::newRow("engine") << "create DM1 (engine)"
+                                << "EngineError: Alias 'db' is not defined.";
+        QTest::newRow("view") << "create DM1 (view)"
+                              << "DatabaseError: Table1: Field 'Nom' not found.";
+        QTest::newRow("other") << "create DM1"
+                               << "Exception: out of sorts.";
     }
     void errorEscapingStartUpIsFatal() {
         QFETCH(QString, failIn);

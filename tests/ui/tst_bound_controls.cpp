@@ -98,7 +98,8 @@ class BoundControlsTest : public QObject {
     }
 
     static QMenu* openContextMenu(QWidget* w) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                w->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(target(w), &event);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
@@ -145,7 +146,8 @@ private slots:
         bind<ui::DataEdit>(QStringLiteral("DBEdit3"), QStringLiteral("Nom"))->move(0, 190);
         bind<ui::DataEdit>(QStringLiteral("DBEdit4"), QStringLiteral("Score"))->move(0, 220);
         bind<ui::DataLabel>(QStringLiteral("DBText1"), QStringLiteral("Name"))->move(200, 30);
-        bind<ui::DataTextBlock>(QStringLiteral("DBMemo2"), QStringLiteral("Q"))->setGeometry(250, 200, 140, 41);
+        bind<ui::DataTextBlock>(QStringLiteral("DBMemo2"), QStringLiteral("Q"))
+            ->setGeometry(250, 200, 140, 41);
         view->open();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -167,14 +169,18 @@ private slots:
         auto* block = control<ui::DataTextBlock>(QStringLiteral("DBMemo2"));
         block->hide();
         const auto shown = [&] {
-            return QStringList{edit(QStringLiteral("DBEdit1"))->text(), memo()->toPlainText(),
-                               edit(QStringLiteral("DBEdit2"))->text(), edit(QStringLiteral("DBEdit3"))->text(),
-                               edit(QStringLiteral("DBEdit4"))->text(), label->text(), block->text()};
+            return QStringList{edit(QStringLiteral("DBEdit1"))->text(),
+                               memo()->toPlainText(),
+                               edit(QStringLiteral("DBEdit2"))->text(),
+                               edit(QStringLiteral("DBEdit3"))->text(),
+                               edit(QStringLiteral("DBEdit4"))->text(),
+                               label->text(),
+                               block->text()};
         };
         QCOMPARE(shown(), (QStringList{"abc", "abc", "5", "1", "", "abc", "abc"}));
         view->next();
-        QCOMPARE(shown(), (QStringList{"second", "second question", "", "2", db::generalNumberText(4.5), "second",
-                                       "second question"}));
+        QCOMPARE(shown(), (QStringList{"second", "second question", "", "2",
+                                       db::generalNumberText(4.5), "second", "second question"}));
         view->prior();
         QCOMPARE(shown().first(), QStringLiteral("abc"));
         view->last();
@@ -196,8 +202,10 @@ private slots:
         view->fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("set by the program"));
         view->fieldByName(QStringLiteral("Q")).setAsString(QStringLiteral("set too"));
         QCOMPARE(name->text(), QStringLiteral("set by the program"));
-        QCOMPARE(control<ui::DataLabel>(QStringLiteral("DBText1"))->text(), QStringLiteral("set by the program"));
-        QCOMPARE(control<ui::DataTextBlock>(QStringLiteral("DBMemo2"))->text(), QStringLiteral("set too"));
+        QCOMPARE(control<ui::DataLabel>(QStringLiteral("DBText1"))->text(),
+                 QStringLiteral("set by the program"));
+        QCOMPARE(control<ui::DataTextBlock>(QStringLiteral("DBMemo2"))->text(),
+                 QStringLiteral("set too"));
     }
 
     // The text block is plain text on its parent's ground: it wraps a text that does not fit
@@ -277,8 +285,8 @@ private slots:
         };
         const auto add = [](const char* name, const QList<Row>& list) {
             for (const Row& r : list)
-                QTest::addRow("%s %s", name, r.tag)
-                    << QString::fromLatin1(name) << r.key << r.modifiers << r.text << r.begins << r.after;
+                QTest::addRow("%s %s", name, r.tag) << QString::fromLatin1(name) << r.key
+                                                    << r.modifiers << r.text << r.begins << r.after;
         };
         add("DBEdit1", both);
         add("DBEdit1", editOnly);
@@ -325,7 +333,8 @@ private slots:
         QCOMPARE(textOf(c), QStringLiteral("abc"));
         other()->setFocus();
         view->post();
-        QCOMPARE(table->rows.at(0).at(name == QLatin1String("DBEdit1") ? 6 : 7).toString(), QStringLiteral("abc"));
+        QCOMPARE(table->rows.at(0).at(name == QLatin1String("DBEdit1") ? 6 : 7).toString(),
+                 QStringLiteral("abc"));
         QVERIFY(boxes->boxes.isEmpty());
     }
 
@@ -371,9 +380,12 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("after");
         for (const char* name : {"DBEdit1", "DBMemo1"}) {
-            QTest::addRow("%s paste", name) << name << "edit-paste" << "abczz";
-            QTest::addRow("%s cut", name) << name << "edit-cut" << "";
-            QTest::addRow("%s undo", name) << name << "edit-undo" << "abc";
+            QTest::addRow("%s paste", name) << name << "edit-paste"
+                                            << "abczz";
+            QTest::addRow("%s cut", name) << name << "edit-cut"
+                                          << "";
+            QTest::addRow("%s undo", name) << name << "edit-undo"
+                                           << "abc";
         }
     }
     // Cut, paste and undo from the context menu begin Edit first, like the keys.

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -73,7 +73,8 @@ private slots:
     void drawsAsTheWindowsStyle() {
         const zachet::ui::PixelMetrics narrowTabs{{QStyle::PM_TabBarTabHSpace, 4}};
         std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
-        zachet::ui::AdjustedStyle windowsNarrow(QStyleFactory::create(QStringLiteral("Windows")), narrowTabs);
+        zachet::ui::AdjustedStyle windowsNarrow(QStyleFactory::create(QStringLiteral("Windows")),
+                                                narrowTabs);
         ClassicStyle classic;
         ClassicStyle classicNarrow(narrowTabs);
         auto reference = sampleWindow(windows.get(), &windowsNarrow);
@@ -85,7 +86,8 @@ private slots:
         for (int current : {7, 2}) {
             for (QWidget* w : {reference.get(), window.get()}) {
                 w->findChild<QTabWidget*>()->setCurrentIndex(current);
-                w->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)->setCurrentIndex(current + 10);
+                w->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)
+                    ->setCurrentIndex(current + 10);
             }
             QVERIFY(window->grab().toImage() == reference->grab().toImage());
         }

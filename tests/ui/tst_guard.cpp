@@ -20,7 +20,14 @@ signals:
     void firedWith(int value, const QString& text);
 };
 
-enum class Failure { None, Dataset, Field, Engine, Standard, Other };
+enum class Failure {
+    None,
+    Dataset,
+    Field,
+    Engine,
+    Standard,
+    Other
+};
 
 class Handlers : public QObject {
     Q_OBJECT
@@ -41,14 +48,17 @@ public:
 private:
     void fail() const {
         switch (failure) {
-        case Failure::None: return;
-        case Failure::Dataset:
-            db::throwDatasetError(QStringLiteral("Table1"), QString::fromLatin1(db::msg::kNotEditing));
-        case Failure::Field:
-            db::throwFieldError(QString::fromLatin1(db::msg::kInvalidFieldValue).arg(QStringLiteral("Q7")));
-        case Failure::Engine: db::throwEngineError(QStringLiteral("Record locked by another user"));
-        case Failure::Standard: throw std::runtime_error("bad alloc of sorts");
-        case Failure::Other: throw 42;
+            case Failure::None: return;
+            case Failure::Dataset:
+                db::throwDatasetError(QStringLiteral("Table1"),
+                                      QString::fromLatin1(db::msg::kNotEditing));
+            case Failure::Field:
+                db::throwFieldError(
+                    QString::fromLatin1(db::msg::kInvalidFieldValue).arg(QStringLiteral("Q7")));
+            case Failure::Engine:
+                db::throwEngineError(QStringLiteral("Record locked by another user"));
+            case Failure::Standard: throw std::runtime_error("bad alloc of sorts");
+            case Failure::Other: throw 42;
         }
     }
 };

@@ -17,12 +17,18 @@ private slots:
     void titleFromExecutable_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain name") << "/usr/lib/zachet/examiner" << "Examiner";
-        QTest::newRow("upper case with extension") << "C:/Test/EXAMINER.EXE" << "Examiner";
-        QTest::newRow("mixed case") << "/opt/zachet-Admin" << "Zachet-admin";
-        QTest::newRow("only the last extension goes") << "/tmp/my.tool.bin" << "My.tool";
-        QTest::newRow("cyrillic") << "/tmp/ТЕСТ.exe" << "Тест";
-        QTest::newRow("one letter") << "/tmp/t" << "T";
+        QTest::newRow("plain name") << "/usr/lib/zachet/examiner"
+                                    << "Examiner";
+        QTest::newRow("upper case with extension") << "C:/Test/EXAMINER.EXE"
+                                                   << "Examiner";
+        QTest::newRow("mixed case") << "/opt/zachet-Admin"
+                                    << "Zachet-admin";
+        QTest::newRow("only the last extension goes") << "/tmp/my.tool.bin"
+                                                      << "My.tool";
+        QTest::newRow("cyrillic") << "/tmp/ТЕСТ.exe"
+                                  << "Тест";
+        QTest::newRow("one letter") << "/tmp/t"
+                                    << "T";
     }
     void titleFromExecutable() {
         QFETCH(QString, path);
@@ -31,7 +37,8 @@ private slots:
     }
 
     void titleSetByProgramWins() {
-        const QString fromExecutable = ui::titleFromExecutable(QCoreApplication::applicationFilePath());
+        const QString fromExecutable =
+            ui::titleFromExecutable(QCoreApplication::applicationFilePath());
         QCOMPARE(ui::applicationTitle(), fromExecutable);
         ui::setApplicationTitle(QStringLiteral("Тест"));
         QCOMPARE(ui::applicationTitle(), QStringLiteral("Тест"));
@@ -44,18 +51,30 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("letter") << "Table1: Dataset not in edit or insert mode"
                                 << "Table1: Dataset not in edit or insert mode.";
-        QTest::newRow("cyrillic letter") << "Запись занята" << "Запись занята.";
-        QTest::newRow("digit") << "code 5" << "code 5.";
-        QTest::newRow("quote closing a name") << "Field 'Q7'" << "Field 'Q7'";  // ' is U+0027
-        QTest::newRow("full stop itself") << "Done." << "Done.";
-        QTest::newRow("exclamation mark") << "Все записи удалены!" << "Все записи удалены!";
-        QTest::newRow("closing parenthesis") << "busy (locked)" << "busy (locked)";
-        QTest::newRow("hyphen, just below") << "a -" << "a -";
-        QTest::newRow("slash, just above") << "dir/" << "dir/.";
-        QTest::newRow("colon") << "Error:" << "Error:.";
-        QTest::newRow("question mark") << "Why?" << "Why?.";
-        QTest::newRow("trailing blank") << "text " << "text ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("cyrillic letter") << "Запись занята"
+                                         << "Запись занята.";
+        QTest::newRow("digit") << "code 5"
+                               << "code 5.";
+        QTest::newRow("quote closing a name") << "Field 'Q7'"
+                                              << "Field 'Q7'";  // ' is U+0027
+        QTest::newRow("full stop itself") << "Done."
+                                          << "Done.";
+        QTest::newRow("exclamation mark") << "Все записи удалены!"
+                                          << "Все записи удалены!";
+        QTest::newRow("closing parenthesis") << "busy (locked)"
+                                             << "busy (locked)";
+        QTest::newRow("hyphen, just below") << "a -"
+                                            << "a -";
+        QTest::newRow("slash, just above") << "dir/"
+                                           << "dir/.";
+        QTest::newRow("colon") << "Error:"
+                               << "Error:.";
+        QTest::newRow("question mark") << "Why?"
+                                       << "Why?.";
+        QTest::newRow("trailing blank") << "text "
+                                        << "text ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fullStop() {
         QFETCH(QString, message);
@@ -66,11 +85,13 @@ private slots:
     void standardErrorBox() {
         RecordingPresenter boxes;
         ui::setApplicationTitle(QStringLiteral("Тест"));
-        ui::showErrorMessage(QStringLiteral("Table1: Cannot perform this operation on a closed dataset"));
+        ui::showErrorMessage(
+            QStringLiteral("Table1: Cannot perform this operation on a closed dataset"));
         QCOMPARE(boxes.boxes.size(), 1);
         const ui::MessageRequest& box = boxes.boxes.first();
         QCOMPARE(box.caption, QStringLiteral("Тест"));
-        QCOMPARE(box.text, QStringLiteral("Table1: Cannot perform this operation on a closed dataset."));
+        QCOMPARE(box.text,
+                 QStringLiteral("Table1: Cannot perform this operation on a closed dataset."));
         QCOMPARE(box.icon, ui::MessageIcon::Error);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
     }
@@ -95,7 +116,8 @@ private slots:
     void fatalStartupBox() {
         RecordingPresenter boxes;
         ui::setApplicationTitle(QStringLiteral("Тест"));
-        ui::showFatalStartupError(QStringLiteral("EngineError"), QStringLiteral("Alias 'db' is not defined"));
+        ui::showFatalStartupError(QStringLiteral("EngineError"),
+                                  QStringLiteral("Alias 'db' is not defined"));
         const ui::MessageRequest& box = boxes.boxes.first();
         QCOMPARE(box.caption, QStringLiteral("Application Error"));
         QCOMPARE(box.text, QStringLiteral("EngineError: Alias 'db' is not defined."));

@@ -13,15 +13,18 @@ class StartupTest : public QObject {
         int exitCode;
         QString err;
     };
-    Run runProbe(const QString& mode, const QStringList& options = {}, const QString& styleOverride = {}) {
+    Run runProbe(const QString& mode, const QStringList& options = {},
+                 const QString& styleOverride = {}) {
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_STYLE_OVERRIDE"));
-        if (!styleOverride.isEmpty()) env.insert(QStringLiteral("QT_STYLE_OVERRIDE"), styleOverride);
+        if (!styleOverride.isEmpty())
+            env.insert(QStringLiteral("QT_STYLE_OVERRIDE"), styleOverride);
         env.insert(QStringLiteral("ZACHET_MESSAGE_BOXES"), QStringLiteral("print"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // An engine configuration without the alias db.
-        env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"), dir.filePath(QStringLiteral("engine.ini")));
+        env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"),
+                   dir.filePath(QStringLiteral("engine.ini")));
         probe.setProcessEnvironment(env);
         probe.start(QStringLiteral(ZACHET_STARTUP_PROBE), QStringList{mode} + options);
         if (!probe.waitForFinished(30000)) {
@@ -43,8 +46,12 @@ private slots:
     void fatalErrorEndsWithExitCodeOneAndNoWindow_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("box");
-        QTest::newRow("table on an undefined alias") << "engine" << "[Application Error] EngineError: Alias 'db'";
-        QTest::newRow("other exception") << "exception" << "[Application Error] Exception: no memory for the module.";
+        QTest::newRow("table on an undefined alias")
+            << "engine"
+            << "[Application Error] EngineError: Alias 'db'";
+        QTest::newRow("other exception")
+            << "exception"
+            << "[Application Error] Exception: no memory for the module.";
     }
     void fatalErrorEndsWithExitCodeOneAndNoWindow() {
         QFETCH(QString, mode);
@@ -60,7 +67,8 @@ private slots:
         const Run run = runProbe(QStringLiteral("handler"));
         QCOMPARE(run.exitCode, 0);
         // The caption is the title made from the executable's name.
-        QVERIFY2(run.err.contains(QLatin1String("[Ui_startup_probe] creation handler failed.")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QLatin1String("[Ui_startup_probe] creation handler failed.")),
+                 qPrintable(run.err));
         QVERIFY2(run.err.contains(QLatin1String("shown Form1")), qPrintable(run.err));
     }
 
@@ -69,8 +77,10 @@ private slots:
         QTest::addColumn<QString>("styleOverride");
         QTest::addColumn<QString>("style");
         QTest::newRow("nothing named") << QStringList() << QString() << "zachet::ui::ClassicStyle";
-        QTest::newRow("-style fusion") << QStringList{"-style", "fusion"} << QString() << "QFusionStyle";
-        QTest::newRow("QT_STYLE_OVERRIDE=fusion") << QStringList() << "fusion" << "QFusionStyle";
+        QTest::newRow("-style fusion")
+            << QStringList{"-style", "fusion"} << QString() << "QFusionStyle";
+        QTest::newRow("QT_STYLE_OVERRIDE=fusion") << QStringList() << "fusion"
+                                                  << "QFusionStyle";
     }
     void classicStyleUnlessTheUserNamesAnother() {
         QFETCH(QStringList, options);

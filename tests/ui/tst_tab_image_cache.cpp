@@ -85,14 +85,18 @@ private slots:
         QImage elsewhere = ground();
         QPainter first(&elsewhere);
         first.setFont(font);
-        const auto draw = [this](QPainter& into, const QStyleOptionTab& o) { drawInPlace(into, o); };
-        QVERIFY(cache.draw(first, tabOption(QStringLiteral("37"), QStyle::State(state), {40, 20}), draw));
+        const auto draw = [this](QPainter& into, const QStyleOptionTab& o) {
+            drawInPlace(into, o);
+        };
+        QVERIFY(cache.draw(first, tabOption(QStringLiteral("37"), QStyle::State(state), {40, 20}),
+                           draw));
         first.end();
         QImage copied = ground();
         {
             QPainter painter(&copied);
             painter.setFont(font);
-            QVERIFY(cache.draw(painter, option, [](QPainter&, const QStyleOptionTab&) { QFAIL("drawn again"); }));
+            QVERIFY(cache.draw(painter, option,
+                               [](QPainter&, const QStyleOptionTab&) { QFAIL("drawn again"); }));
         }
         QCOMPARE(cache.size(), 1);
         QVERIFY(copied == expected);
@@ -108,7 +112,8 @@ private slots:
             drawInPlace(into, o);
         };
         const QStyle::State on = QStyle::State_Enabled;
-        for (const char* text : {"1", "2", "1"}) cache.draw(painter, tabOption(QString::fromLatin1(text), on, {}), draw);
+        for (const char* text : {"1", "2", "1"})
+            cache.draw(painter, tabOption(QString::fromLatin1(text), on, {}), draw);
         cache.draw(painter, tabOption(QStringLiteral("1"), on | QStyle::State_Selected, {}), draw);
         QCOMPARE(drawn, 3);
         QCOMPARE(cache.size(), 3);
@@ -123,9 +128,11 @@ private slots:
         glyph.fill(Qt::red);
         withIcon.icon = QIcon(glyph);
         const QStyleOptionTab focused =
-            tabOption(QStringLiteral("2"), QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_HasFocus, {});
+            tabOption(QStringLiteral("2"),
+                      QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_HasFocus, {});
         for (const QStyleOptionTab& option : {withIcon, focused})
-            QVERIFY(!cache.draw(painter, option, [](QPainter&, const QStyleOptionTab&) { QFAIL("kept"); }));
+            QVERIFY(!cache.draw(painter, option,
+                                [](QPainter&, const QStyleOptionTab&) { QFAIL("kept"); }));
         QCOMPARE(cache.size(), 0);
     }
 
@@ -133,9 +140,12 @@ private slots:
         TabImageCache cache;
         QImage image = ground();
         QPainter painter(&image);
-        const auto draw = [this](QPainter& into, const QStyleOptionTab& o) { drawInPlace(into, o); };
+        const auto draw = [this](QPainter& into, const QStyleOptionTab& o) {
+            drawInPlace(into, o);
+        };
         for (int i = 0; i <= TabImageCache::kCapacity; ++i)
-            QVERIFY(cache.draw(painter, tabOption(QString::number(i), QStyle::State_Enabled, {}), draw));
+            QVERIFY(cache.draw(painter, tabOption(QString::number(i), QStyle::State_Enabled, {}),
+                               draw));
         QCOMPARE(cache.size(), 1);
     }
 };

@@ -32,8 +32,8 @@ QImage drawnByPainter(const QFont& font, const QRect& rect, int flags, const QSt
     return image;
 }
 
-QImage drawnByCache(TextLineCache& cache, const QFont& font, const QRect& rect, int flags, const QString& text,
-                    bool* drawn) {
+QImage drawnByCache(TextLineCache& cache, const QFont& font, const QRect& rect, int flags,
+                    const QString& text, bool* drawn) {
     QImage image = blank();
     QPainter painter(&image);
     prepare(painter, font);
@@ -59,19 +59,25 @@ private slots:
         QTest::addColumn<QFont>("font");
         const int centred = Qt::AlignCenter | Qt::TextShowMnemonic;
         QTest::newRow("tab caption 7") << "7" << QRect(2, 2, 16, 16) << centred << font(11, false);
-        QTest::newRow("tab caption 50") << "50" << QRect(22, 2, 16, 16) << centred << font(11, false);
-        QTest::newRow("two digits, odd place") << "37" << QRect(41, 5, 15, 17) << centred << font(11, false);
-        QTest::newRow("prompt, two blanks") << "Подумай  и" << QRect(0, 0, 120, 16) << int(Qt::AlignLeft | Qt::AlignVCenter)
-                                          << font(13, true);
-        QTest::newRow("top left, header") << "Иванов" << QRect(3, 4, 100, 25) << int(Qt::AlignLeft | Qt::AlignTop)
-                                          << font(16, true);
-        QTest::newRow("bottom right") << "Группа №" << QRect(0, 0, 118, 38) << int(Qt::AlignRight | Qt::AlignBottom)
-                                      << font(11, false);
-        QTest::newRow("label, tabs expanded") << "Группа №" << QRect(0, 0, 118, 20)
-                                              << int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs) << font(16, true);
-        QTest::newRow("trailing blank, centred") << "Да " << QRect(10, 10, 60, 20) << centred << font(11, false);
-        QTest::newRow("wider than the rect, no clip") << "Результат тестирования" << QRect(0, 0, 40, 16)
-                                                      << int(Qt::AlignLeft | Qt::TextDontClip) << font(11, false);
+        QTest::newRow("tab caption 50")
+            << "50" << QRect(22, 2, 16, 16) << centred << font(11, false);
+        QTest::newRow("two digits, odd place")
+            << "37" << QRect(41, 5, 15, 17) << centred << font(11, false);
+        QTest::newRow("prompt, two blanks")
+            << "Подумай  и" << QRect(0, 0, 120, 16) << int(Qt::AlignLeft | Qt::AlignVCenter)
+            << font(13, true);
+        QTest::newRow("top left, header") << "Иванов" << QRect(3, 4, 100, 25)
+                                          << int(Qt::AlignLeft | Qt::AlignTop) << font(16, true);
+        QTest::newRow("bottom right") << "Группа №" << QRect(0, 0, 118, 38)
+                                      << int(Qt::AlignRight | Qt::AlignBottom) << font(11, false);
+        QTest::newRow("label, tabs expanded")
+            << "Группа №" << QRect(0, 0, 118, 20)
+            << int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs) << font(16, true);
+        QTest::newRow("trailing blank, centred")
+            << "Да " << QRect(10, 10, 60, 20) << centred << font(11, false);
+        QTest::newRow("wider than the rect, no clip")
+            << "Результат тестирования" << QRect(0, 0, 40, 16)
+            << int(Qt::AlignLeft | Qt::TextDontClip) << font(11, false);
     }
     void drawsWhereDrawTextDraws() {
         QFETCH(QString, text);
@@ -93,9 +99,11 @@ private slots:
         TextLineCache cache;
         bool drawn = false;
         for (const QFont& f : {font(11, false), font(11, true), font(13, false), font(11, false)}) {
-            const QImage image = drawnByCache(cache, f, {0, 0, 100, 20}, Qt::AlignCenter, QStringLiteral("42"), &drawn);
+            const QImage image = drawnByCache(cache, f, {0, 0, 100, 20}, Qt::AlignCenter,
+                                              QStringLiteral("42"), &drawn);
             QVERIFY(drawn);
-            QVERIFY(image == drawnByPainter(f, {0, 0, 100, 20}, Qt::AlignCenter, QStringLiteral("42")));
+            QVERIFY(image ==
+                    drawnByPainter(f, {0, 0, 100, 20}, Qt::AlignCenter, QStringLiteral("42")));
         }
         QCOMPARE(cache.size(), 3);
     }
@@ -105,13 +113,17 @@ private slots:
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<int>("flags");
         QTest::newRow("empty") << "" << QRect(0, 0, 100, 20) << int(Qt::AlignLeft);
-        QTest::newRow("mnemonic") << "&Файл" << QRect(0, 0, 100, 20) << int(Qt::AlignLeft | Qt::TextShowMnemonic);
+        QTest::newRow("mnemonic") << "&Файл" << QRect(0, 0, 100, 20)
+                                  << int(Qt::AlignLeft | Qt::TextShowMnemonic);
         QTest::newRow("line break") << "две\nстроки" << QRect(0, 0, 100, 40) << int(Qt::AlignLeft);
         QTest::newRow("tab") << "a\tb" << QRect(0, 0, 100, 20) << int(Qt::AlignLeft);
-        QTest::newRow("word wrap") << "слово" << QRect(0, 0, 100, 20) << int(Qt::AlignLeft | Qt::TextWordWrap);
-        QTest::newRow("needs clipping") << "Результат тестирования" << QRect(0, 0, 40, 16) << int(Qt::AlignLeft);
+        QTest::newRow("word wrap")
+            << "слово" << QRect(0, 0, 100, 20) << int(Qt::AlignLeft | Qt::TextWordWrap);
+        QTest::newRow("needs clipping")
+            << "Результат тестирования" << QRect(0, 0, 40, 16) << int(Qt::AlignLeft);
         QTest::newRow("right to left") << "שלום" << QRect(0, 0, 100, 20) << int(Qt::AlignLeft);
-        QTest::newRow("right, leading blank") << " 5" << QRect(0, 0, 100, 20) << int(Qt::AlignRight);
+        QTest::newRow("right, leading blank")
+            << " 5" << QRect(0, 0, 100, 20) << int(Qt::AlignRight);
     }
     void declinesWhatItDoesNotKeep() {
         QFETCH(QString, text);
