@@ -2,6 +2,7 @@
 #pragma once
 
 #include "database/connection.h"
+#include "database/database_admin.h"
 #include "database/dataset.h"
 #include "database/error.h"
 #include "database/field.h"

@@ -1,9 +1,12 @@
-#include "tools/alias_command.h"
+// alias [NAME [DIR]]: the aliases of the engine's configuration. No argument lists the
+// configuration file and every alias in it; NAME prints that alias's directory alone (for
+// scripts); NAME DIR points the alias at the existing directory DIR (made absolute) in the
+// user's configuration file.
 
 #include "database/engine_config.h"
 #include "tools/admin_error.h"
+#include "tools/commands.h"
 #include "tools/console.h"
-#include "tools/directory_session.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -33,14 +36,20 @@ void listAliases() {
         out() << a.name << '\t' << a.driver << '\t' << a.path << Qt::endl;
 }
 
+// The directory's absolute, clean path; fails when it is not an existing directory.
+QString existingDirectory(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) fail(QStringLiteral("directory '%1' does not exist").arg(path));
+    if (!info.isDir()) fail(QStringLiteral("'%1' is not a directory").arg(path));
+    return info.canonicalFilePath();
+}
+
 void setAlias(const QString& name, const QString& directory) {
     const QString path = existingDirectory(directory);
     EngineConfig::setAlias(name, path);
     out() << "Alias " << name << " -> " << path << " (in " << EngineConfig::writableConfigFilePath()
           << ')' << Qt::endl;
 }
-
-}  // namespace
 
 QString aliasDirectory(const QString& name) {
     const auto alias = EngineConfig::alias(name);
@@ -49,7 +58,8 @@ QString aliasDirectory(const QString& name) {
     return alias->path;
 }
 
-int runAlias(const QStringList& args) {
+int runAlias(const CommandLine& line) {
+    const QStringList args = line.arguments();
     switch (args.size()) {
         case 0: listAliases(); break;
         case 1:
@@ -60,9 +70,23 @@ int runAlias(const QStringList& args) {
             checkAliasName(args.at(0));
             setAlias(args.at(0), args.at(1));
             break;
-        default: usageError(QStringLiteral("alias takes at most a name and a directory"));
     }
     return kExitOk;
+}
+
+}  // namespace
+
+Command aliasCommand() {
+    return {
+        QStringLiteral("alias"),
+        {QStringLiteral("alias"), QStringLiteral("alias NAME"), QStringLiteral("alias NAME DIR")},
+        QStringLiteral("List the configuration file and its aliases; print the directory of "
+                       "the alias NAME; or point the alias NAME (the programs use db) at the "
+                       "existing directory DIR."),
+        {},
+        0,
+        2,
+        runAlias};
 }
 
 }  // namespace zachet::admin

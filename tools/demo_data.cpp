@@ -1,9 +1,7 @@
 #include "tools/demo_data.h"
 
-#include "database/table.h"
-#include "database/tables.h"
+#include "database/database.h"
 #include "tools/admin_error.h"
-#include "tools/directory_session.h"
 #include "tools/progress.h"
 
 #include <QFile>
@@ -39,8 +37,8 @@ DemoQuestion parseQuestion(const QString& line, int number) {
     return q;
 }
 
-void fillQuestionBank(const DirectorySession& session, const QList<DemoQuestion>& questions) {
-    auto view = session.view(db::questionBankTable());
+void fillQuestionBank(db::Database& database, const QList<DemoQuestion>& questions) {
+    auto view = database.view(db::questionBankTable());
     view->open();
     Progress progress(view->tableName(), int(questions.size()));
     for (int i = 0; i < questions.size(); ++i) {
@@ -59,8 +57,8 @@ void fillQuestionBank(const DirectorySession& session, const QList<DemoQuestion>
     progress.finish();
 }
 
-void fillGradeScale(const DirectorySession& session, int maximum) {
-    auto view = session.view(db::gradeScaleTable());
+void fillGradeScale(db::Database& database, int maximum) {
+    auto view = database.view(db::gradeScaleTable());
     view->open();
     Progress progress(view->tableName(), maximum + 1);
     for (int score = 0; score <= maximum; ++score) {
@@ -123,10 +121,10 @@ Grade gradeFor(int score, int maximum) {
     return {2, QStringLiteral("неудовлетворительно")};
 }
 
-void fillDemo(const DirectorySession& session) {
+void fillDemo(db::Database& database) {
     const QList<DemoQuestion> questions = demoQuestions();
-    fillQuestionBank(session, questions);
-    fillGradeScale(session, maxScore(questions));
+    fillQuestionBank(database, questions);
+    fillGradeScale(database, maxScore(questions));
 }
 
 }  // namespace zachet::admin

@@ -9,9 +9,11 @@
 #include <QString>
 #include <array>
 
-namespace zachet::admin {
+namespace zachet::db {
+class Database;
+}
 
-class DirectorySession;
+namespace zachet::admin {
 
 struct DemoQuestion {
     QString text;
@@ -31,7 +33,7 @@ struct Grade {
 // The grade of `score` out of `maximum`: 5 from 85 %, 4 from 70 %, 3 from 50 %, else 2.
 Grade gradeFor(int score, int maximum);
 
-// Fills the (empty) question bank and grade scale of the session's directory, showing progress.
-void fillDemo(const DirectorySession& session);
+// Fills the (empty) question bank and grade scale of the database, showing progress.
+void fillDemo(db::Database& database);
 
 }  // namespace zachet::admin

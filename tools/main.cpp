@@ -1,42 +1,33 @@
 // zachet-admin: the engine's set-up tool. It makes the three tables of a classroom's database
 // directory (with demo content on request), checks them as the programs will open them, and
 // keeps the engine's aliases. The programs themselves never create or change a table.
+//
+// The commands are listed in tools/commands.cpp; this file parses the command line, prints the
+// help and turns every failure into one line on standard error with its exit code.
 
-#include "database/error.h"
-#include "database/tables.h"
+#include "database/database.h"
 #include "tools/admin_error.h"
-#include "tools/alias_command.h"
+#include "tools/commands.h"
 #include "tools/console.h"
-#include "tools/demo_data.h"
-#include "tools/directory_session.h"
-#include "tools/table_setup.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <exception>
 
 namespace zachet::admin {
 
 namespace {
 
-const char kHelp[] = R"(Usage: zachet-admin COMMAND [ARGUMENTS]
+const char kHelpHead[] = R"(Usage: zachet-admin COMMAND [ARGUMENTS]
+       zachet-admin COMMAND --help
 
 Sets up the database of the zachet programs (test and examiner): a directory holding the
 question bank que.db, the results journal test.db and the grade scale Res.db, reached through
 the alias db of the engine's configuration.
 
 Commands:
-  init DIR [--demo]   Create DIR if needed and the three empty tables in it. Refuses, changing
-                      nothing, when any of the tables exists there already. With --demo, also
-                      fill the question bank with 50 questions and the grade scale with a row
-                      for every score from 0 to the highest.
-  check [DIR]         Open each table of DIR (default: the directory of the alias db) as the
-                      programs do and report whether it matches its field list, with its row
-                      count. Exits with 1 when any table fails.
-  alias               List the configuration file and its aliases.
-  alias NAME          Print the directory of the alias NAME.
-  alias NAME DIR      Point the alias NAME (the programs use db) at the existing directory DIR.
-  --help              Show this text.
+)";
+
+const char kHelpTail[] = R"(  --help              Show this text.
 
 The configuration file is $ZACHET_ENGINE_CONFIG when set, else
 ${XDG_CONFIG_HOME:-~/.config}/zachet/engine.ini, else /etc/zachet/engine.ini for reading.
@@ -44,65 +35,83 @@ Errors are reported on one line of standard error; the exit code is 1 for a fail
 a wrong command line.
 )";
 
-const QString kDemoOption = QStringLiteral("--demo");
+constexpr int kHelpWidth = 94;
+constexpr int kTextColumn = 22;  // where descriptions start, after a synopsis
 
-// Splits a command's arguments into options (--x) and positional arguments, refusing any
-// option but those allowed.
-QStringList positional(const QStringList& args, const QStringList& allowed, QStringList* options) {
-    QStringList plain;
-    for (const QString& a : args) {
-        if (!a.startsWith(QLatin1Char('-'))) {
-            plain.append(a);
-        } else if (allowed.contains(a)) {
-            options->append(a);
-        } else {
-            usageError(QStringLiteral("unknown option '%1'").arg(a));
-        }
+// `text` broken into lines of at most kHelpWidth, each indented to kTextColumn; the first line
+// continues `lead` when it fits.
+QString wrapped(const QString& lead, const QString& text) {
+    QString result;
+    QString line = lead.leftJustified(kTextColumn - 1);
+    if (lead.size() >= kTextColumn - 1) {
+        result += lead + QLatin1Char('\n');
+        line = QString(kTextColumn - 1, QLatin1Char(' '));
     }
-    return plain;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (line.size() + 1 + word.size() > kHelpWidth && line.trimmed().size() > 0) {
+            result += line + QLatin1Char('\n');
+            line = QString(kTextColumn - 1, QLatin1Char(' '));
+        }
+        line += QLatin1Char(' ') + word;
+    }
+    return result + line + QLatin1Char('\n');
 }
 
-int runInit(const QStringList& args) {
-    QStringList options;
-    const QStringList dirs = positional(args, {kDemoOption}, &options);
-    if (dirs.size() != 1) usageError(QStringLiteral("init takes one directory"));
-    if (!QDir().mkpath(dirs.at(0)))
-        fail(QStringLiteral("cannot create directory '%1'").arg(dirs.at(0)));
-    const DirectorySession session(dirs.at(0));
-    createTables(session);
-    out() << "Created the tables in " << session.directory() << Qt::endl;
-    if (options.contains(kDemoOption)) fillDemo(session);
-    return kExitOk;
+QString optionName(const QCommandLineOption& option) {
+    QString name = QStringLiteral("--") + option.names().constFirst();
+    if (!option.valueName().isEmpty()) name += QLatin1Char(' ') + option.valueName();
+    return name;
 }
 
-int runCheck(const QStringList& args) {
-    QStringList options;
-    const QStringList dirs = positional(args, {}, &options);
-    if (dirs.size() > 1) usageError(QStringLiteral("check takes at most one directory"));
-    const DirectorySession session(dirs.isEmpty() ? aliasDirectory(QStringLiteral("db"))
-                                                  : dirs.at(0));
-    const int failed = checkTables(session);
-    if (failed > 0)
-        fail(QStringLiteral("%1 of %2 tables failed the check in '%3'")
-                 .arg(failed)
-                 .arg(db::allTables().size())
-                 .arg(session.directory()));
-    return kExitOk;
+QString commandHelp(const Command& command) {
+    QString text;
+    for (int i = 0; i + 1 < command.synopses.size(); ++i)
+        text += QStringLiteral("  ") + command.synopses.at(i) + QLatin1Char('\n');
+    text += wrapped(QStringLiteral("  ") + command.synopses.constLast(), command.description);
+    for (const QCommandLineOption& option : command.options)
+        text += wrapped(QStringLiteral("    ") + optionName(option), option.description());
+    return text;
+}
+
+QString help() {
+    QString text = QString::fromUtf8(kHelpHead);
+    for (const Command& command : commands()) text += commandHelp(command);
+    return text + QString::fromUtf8(kHelpTail);
+}
+
+const Command& findCommand(const QString& name) {
+    for (const Command& command : commands())
+        if (command.name == name) return command;
+    usageError(QStringLiteral("unknown command '%1'; see zachet-admin --help").arg(name));
+}
+
+int runCommand(const Command& command, const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    parser.addOption(helpOption);
+    parser.addOptions(command.options);
+    if (!parser.parse(args)) usageError(command.name + QStringLiteral(": ") + parser.errorText());
+    if (parser.isSet(helpOption)) {
+        out() << commandHelp(command) << Qt::flush;
+        return kExitOk;
+    }
+    const int count = int(parser.positionalArguments().size()) - 1;
+    if (count < command.minArguments || (command.maxArguments >= 0 && count > command.maxArguments))
+        usageError(QStringLiteral("wrong number of arguments; usage: zachet-admin %1")
+                       .arg(command.synopses.join(QStringLiteral(" | "))));
+    return command.run(CommandLine(parser));
 }
 
 int run(const QStringList& args) {
-    if (args.isEmpty()) usageError(QStringLiteral("no command given; see zachet-admin --help"));
-    const QString command = args.at(0);
-    const QStringList rest = args.mid(1);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
-        command == QLatin1String("help")) {
-        out() << kHelp << Qt::flush;
+    if (args.size() < 2) usageError(QStringLiteral("no command given; see zachet-admin --help"));
+    const QString name = args.at(1);
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        out() << help() << Qt::flush;
         return kExitOk;
     }
-    if (command == QLatin1String("init")) return runInit(rest);
-    if (command == QLatin1String("check")) return runCheck(rest);
-    if (command == QLatin1String("alias")) return runAlias(rest);
-    usageError(QStringLiteral("unknown command '%1'; see zachet-admin --help").arg(command));
+    return runCommand(findCommand(name), args);
 }
 
 int reportError(const QString& message, int exitCode) {
@@ -121,7 +130,7 @@ int main(int argc, char* argv[]) {
     using namespace zachet::admin;
     QCoreApplication app(argc, argv);
     try {
-        return run(app.arguments().mid(1));
+        return run(app.arguments());
     } catch (const AdminError& e) {
         return reportError(e.message, e.exitCode);
     } catch (const zachet::db::DatabaseError& e) {

@@ -1,18 +1,20 @@
 // Making and checking the three tables of a database directory.
 #pragma once
 
-namespace zachet::admin {
+namespace zachet::db {
+class Database;
+}
 
-class DirectorySession;
+namespace zachet::admin {
 
 // Creates que.db, test.db and Res.db, empty, with the fields, types and sizes of their
 // definitions (the results journal keyed, and so indexed, on Id). When any of them exists
 // already nothing is created and the call fails naming it: a classroom's data is never
 // overwritten.
-void createTables(const DirectorySession& session);
+void createTables(db::Database& database);
 
 // Opens each table as the programs do and prints one line for it: "ok" with its row count, or
 // the engine's reason. Returns how many tables failed.
-int checkTables(const DirectorySession& session);
+int checkTables(db::Database& database);
 
 }  // namespace zachet::admin

@@ -29,6 +29,9 @@ public:
     void emptyTable(const QString& tableName) override;
     void createTable(const QString& tableName, const QList<ColumnInfo>& columns) override;
     qint64 rowCount(const QString& tableName) override;
+    bool isInUse(const QString& tableName) override;
+    void writeRows(const QString& tableName, const QVector<int>& columns,
+                   const QList<QVector<QVariant>>& rows, bool replace) override;
 
     // The path of the existing file for `tableName`; throws when it is not there.
     QString resolve(const QString& tableName) const;

@@ -111,6 +111,15 @@ public:
     // becomes the row's key.
     virtual void createTable(const QString& tableName, const QList<ColumnInfo>& columns) = 0;
     virtual qint64 rowCount(const QString& tableName) = 0;
+    // True while some view, of any program, has the table open.
+    virtual bool isInUse(const QString& tableName) = 0;
+    // Writes whole rows in one transaction that holds the table exclusively: refused, changing
+    // nothing, while anyone has it open. Each row gives a value for each of `columns`; the
+    // value of an AutoInc column becomes the row's key, and a key already present refuses the
+    // whole write. With `replace`, every existing row is deleted first, in the same
+    // transaction. Durable when it returns.
+    virtual void writeRows(const QString& tableName, const QVector<int>& columns,
+                           const QList<QVector<QVariant>>& rows, bool replace) = 0;
 };
 
 }  // namespace zachet::db

@@ -1,0 +1,150 @@
+#include "database/database_admin.h"
+
+#include "database/connection.h"
+#include "database/engine_config.h"
+#include "database/error.h"
+#include "database/field.h"
+#include "database/storage/directory_storage.h"
+#include "database/table.h"
+
+#include <QFileInfo>
+
+namespace zachet::db {
+
+namespace {
+
+// Each Database has a name of its own, so that two of them (an import from one directory into
+// another) never take each other's views.
+QString nextDatabaseName() {
+    static int count = 0;
+    return QStringLiteral("zachet-database-%1").arg(++count);
+}
+
+QString existingDirectory(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) throwEngineError(QStringLiteral("Directory '%1' not found").arg(path));
+    if (!info.isDir()) throwEngineError(QStringLiteral("'%1' is not a directory").arg(path));
+    return info.canonicalFilePath();
+}
+
+// A row's value for the field `def`, checked against what the field can hold, so that a bulk
+// write never cuts a text the way a typed value is cut.
+QVariant checkedValue(const TableDefinition& table, const FieldDef& def, const QVariant& value,
+                      int rowNumber) {
+    if (value.isNull() || !value.isValid()) return QVariant();
+    if (def.type == FieldType::Text && def.size > 0 &&
+        leftCharacters(value.toString(), def.size) != value.toString())
+        throwEngineError(
+            QStringLiteral(
+                "Table '%1', row %2: the value of field '%3' is longer than %4 characters")
+                .arg(table.fileName)
+                .arg(rowNumber)
+                .arg(def.name)
+                .arg(def.size));
+    return value;
+}
+
+}  // namespace
+
+Database::Database(QString directory, std::shared_ptr<DirectoryStorage> storage)
+    : m_directory(std::move(directory)),
+      m_databaseName(nextDatabaseName()),
+      m_storage(std::move(storage)),
+      m_connection(std::make_unique<Connection>()) {
+    m_connection->setDatabaseName(m_databaseName);
+    m_connection->openStorage(m_storage);
+}
+
+Database::~Database() { m_connection->close(); }
+
+std::unique_ptr<Database> Database::openDirectory(const QString& directory) {
+    const QString path = existingDirectory(directory);
+    return std::unique_ptr<Database>(new Database(path, std::make_shared<DirectoryStorage>(path)));
+}
+
+std::unique_ptr<Database> Database::openAlias(const QString& alias) {
+    const auto def = EngineConfig::alias(alias);
+    if (!def)
+        throwEngineError(
+            QStringLiteral("Alias '%1' is not defined in the engine configuration (%2)")
+                .arg(alias, EngineConfig::configFilePath()));
+    return openDirectory(def->path);
+}
+
+std::unique_ptr<Table> Database::view(const TableDefinition& table) const {
+    auto view = std::make_unique<Table>();
+    view->setDatabaseName(m_databaseName);
+    view->setTableName(table.fileName);
+    view->addFields(table.fields);
+    if (table.fileName == resultsJournalTable().fileName)
+        view->setIndexFieldNames(QStringLiteral("Id"));
+    return view;
+}
+
+std::optional<QString> Database::findTable(const QString& tableName) const {
+    try {
+        return m_storage->resolve(tableName);
+    } catch (const DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
+void Database::createTable(const TableDefinition& table) {
+    m_storage->createTable(table.fileName, columnsOf(table));
+}
+
+qint64 Database::rowCount(const QString& tableName) const { return m_storage->rowCount(tableName); }
+
+bool Database::isInUse(const QString& tableName) const { return m_storage->isInUse(tableName); }
+
+QList<QVariantList> Database::readRows(const TableDefinition& table) const {
+    auto rows = view(table);
+    rows->open();
+    QList<QVariantList> result;
+    for (rows->first(); !rows->eof(); rows->next()) {
+        QVariantList values;
+        values.reserve(rows->fieldCount());
+        for (int i = 0; i < rows->fieldCount(); ++i) values << rows->field(i).value();
+        result << values;
+    }
+    return result;
+}
+
+void Database::appendRows(const TableDefinition& table, const QList<QVariantList>& rows) {
+    writeRows(table, rows, false);
+}
+
+void Database::replaceRows(const TableDefinition& table, const QList<QVariantList>& rows) {
+    writeRows(table, rows, true);
+}
+
+void Database::writeRows(const TableDefinition& table, const QList<QVariantList>& rows,
+                         bool replace) {
+    {
+        // The table must be what the programs open: the view checks every field.
+        auto check = view(table);
+        check->open();
+    }
+    const TableSchema schema = m_storage->openReader(table.fileName)->schema();
+    QVector<int> columns;
+    for (const FieldDef& def : table.fields) columns << schema.columnIndex(def.name);
+    QList<QVector<QVariant>> values;
+    values.reserve(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QVariantList& row = rows.at(r);
+        if (row.size() != table.fields.size())
+            throwEngineError(QStringLiteral("Table '%1', row %2: %3 values for %4 fields")
+                                 .arg(table.fileName)
+                                 .arg(r + 1)
+                                 .arg(row.size())
+                                 .arg(table.fields.size()));
+        QVector<QVariant> checked;
+        checked.reserve(row.size());
+        for (int i = 0; i < row.size(); ++i)
+            checked << checkedValue(table, table.fields.at(i), row.at(i), r + 1);
+        values << checked;
+    }
+    m_storage->writeRows(table.fileName, columns, values, replace);
+}
+
+}  // namespace zachet::db

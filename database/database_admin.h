@@ -1,0 +1,73 @@
+// A whole database as the admin tool works on it: the three tables of one alias or directory,
+// made, checked, read and written whole.
+//
+// The programs work row by row through views (table.h, query.h); this class is for setting up
+// a classroom, imports, exports and archives. While a Database lives, views that carry its
+// databaseName() work in it, so a tool can check a table exactly as the programs open it.
+//
+// Every method throws DatabaseError (kind Engine) with a message naming the table concerned.
+// A bulk write (appendRows, replaceRows) is one transaction that holds the table exclusively:
+// it is refused, changing nothing, while any program or view has the table open.
+#pragma once
+
+#include "database/tables.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+namespace zachet::db {
+
+class Connection;
+class DirectoryStorage;
+class Table;
+
+class Database {
+public:
+    // The directory must exist; it is made absolute and clean (links resolved).
+    static std::unique_ptr<Database> openDirectory(const QString& directory);
+    // The directory of the alias `alias` of the engine configuration.
+    static std::unique_ptr<Database> openAlias(const QString& alias);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& directory() const { return m_directory; }
+    // The database name that a view sets (Dataset::setDatabaseName) to work in this database.
+    const QString& databaseName() const { return m_databaseName; }
+
+    // A closed view of `table` with the definition's fields as its persistent fields, in the
+    // order the programs read it (the results journal in Id order). This Database must outlive
+    // it.
+    std::unique_ptr<Table> view(const TableDefinition& table) const;
+
+    // The file that stands for `tableName` (matched as the engine matches names), if any.
+    std::optional<QString> findTable(const QString& tableName) const;
+    // Makes the table empty, with its fields, types and sizes; refuses when it exists.
+    void createTable(const TableDefinition& table);
+    qint64 rowCount(const QString& tableName) const;
+    // True while some program or view has the table open.
+    bool isInUse(const QString& tableName) const;
+
+    // Every row of the table, each with the values of the definition's stored fields in their
+    // order (a null QVariant for an empty value), in Id order.
+    QList<QVariantList> readRows(const TableDefinition& table) const;
+    // Adds rows given as readRows() returns them; their Ids are kept, and an Id already in the
+    // table refuses the whole write. One transaction, durable when the call returns.
+    void appendRows(const TableDefinition& table, const QList<QVariantList>& rows);
+    // As appendRows, after deleting every row of the table in the same transaction.
+    void replaceRows(const TableDefinition& table, const QList<QVariantList>& rows);
+
+private:
+    Database(QString directory, std::shared_ptr<DirectoryStorage> storage);
+    void writeRows(const TableDefinition& table, const QList<QVariantList>& rows, bool replace);
+
+    QString m_directory;
+    QString m_databaseName;
+    std::shared_ptr<DirectoryStorage> m_storage;
+    std::unique_ptr<Connection> m_connection;
+};
+
+}  // namespace zachet::db

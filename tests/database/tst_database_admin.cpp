@@ -1,0 +1,108 @@
+// Whole-table work through the admin face of the engine: rows written with their own Ids, in
+// one transaction, only while nobody has the table open; and read back as they were written.
+#include "database/database.h"
+#include "tests/support/error_of.h"
+#include "tests/support/temp_database.h"
+
+#include <QtTest>
+
+using namespace zachet::db;
+using zachet::testing::errorOf;
+using zachet::testing::TempDatabase;
+
+namespace {
+
+// A journal row with the given Id and surname; every other field empty but the date and Q1.
+QVariantList journalRow(qint64 id, const QString& surname) {
+    QVariantList row(resultsJournalTable().fields.size());
+    row[0] = id;
+    row[1] = surname;
+    row[5] = QDate(2026, 12, 22);
+    row[6] = 7.0;
+    return row;
+}
+
+QList<qint64> ids(const QList<QVariantList>& rows) {
+    QList<qint64> result;
+    for (const QVariantList& r : rows) result << r.at(0).toLongLong();
+    return result;
+}
+
+}  // namespace
+
+class DatabaseAdminTest : public QObject {
+    Q_OBJECT
+private slots:
+    void appendKeepsIdsAndNewRowsComeAfterThem() {
+        TempDatabase temp;
+        auto db = Database::openDirectory(temp.path());
+        db->appendRows(resultsJournalTable(),
+                       {journalRow(40, QStringLiteral("Ёлкин")), journalRow(7, "Петров")});
+        const QList<QVariantList> rows = db->readRows(resultsJournalTable());
+        QCOMPARE(ids(rows), (QList<qint64>{7, 40}));
+        QCOMPARE(rows.at(1), journalRow(40, QStringLiteral("Ёлкин")));
+
+        // A row the programs add later gets an Id after every restored one.
+        auto view = db->view(resultsJournalTable());
+        view->open();
+        view->insert();
+        view->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("Новый"));
+        view->post();
+        QCOMPARE(view->fieldByName(QStringLiteral("Id")).value().toLongLong(), 41);
+    }
+
+    void refusedWritesChangeNothing_data() {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("an Id already present") << "duplicate"
+                                               << "already has a row with Id 3";
+        QTest::newRow("a text longer than its field") << "long"
+                                                      << "longer than 25 characters";
+        QTest::newRow("the table open in a view") << "open"
+                                                  << "is open in another program";
+        QTest::newRow("a row with too few values") << "short"
+                                                   << "58 values for 59 fields";
+    }
+    void refusedWritesChangeNothing() {
+        QFETCH(QString, refusal);
+        QFETCH(QString, expected);
+        TempDatabase temp;
+        auto db = Database::openDirectory(temp.path());
+        db->appendRows(resultsJournalTable(), {journalRow(3, "Иванов")});
+
+        QList<QVariantList> rows{journalRow(10, "Сидоров"), journalRow(3, "Другой")};
+        if (refusal == QLatin1String("long")) rows[1] = journalRow(11, QString(26, QChar(u'Ж')));
+        if (refusal == QLatin1String("short")) rows[1].removeLast();
+        auto holder = db->view(resultsJournalTable());
+        if (refusal == QLatin1String("open")) holder->open();
+
+        const QString message = errorOf([&] { db->appendRows(resultsJournalTable(), rows); });
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        holder->close();
+        QCOMPARE(db->readRows(resultsJournalTable()),
+                 (QList<QVariantList>{journalRow(3, "Иванов")}));
+    }
+
+    void replaceDeletesEveryRowInTheSameWrite() {
+        TempDatabase temp;
+        auto db = Database::openDirectory(temp.path());
+        db->appendRows(resultsJournalTable(), {journalRow(1, "А"), journalRow(2, "Б")});
+        db->replaceRows(resultsJournalTable(), {journalRow(2, "В")});
+        QCOMPARE(db->readRows(resultsJournalTable()), (QList<QVariantList>{journalRow(2, "В")}));
+        QCOMPARE(db->rowCount(QStringLiteral("test.DB")), 1);
+    }
+
+    void inUseFollowsTheViewsOfThisAndOtherPrograms() {
+        TempDatabase temp;
+        auto db = Database::openDirectory(temp.path());
+        QVERIFY(!db->isInUse(QStringLiteral("test.db")));
+        auto view = db->view(resultsJournalTable());
+        view->open();
+        QVERIFY(db->isInUse(QStringLiteral("test.db")));
+        view->close();
+        QVERIFY(!db->isInUse(QStringLiteral("test.db")));
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseAdminTest)
+#include "tst_database_admin.moc"

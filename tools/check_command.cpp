@@ -1,0 +1,40 @@
+// check [DIR]: open each table as the programs do.
+
+#include "database/database.h"
+#include "database/tables.h"
+#include "tools/admin_error.h"
+#include "tools/commands.h"
+#include "tools/table_setup.h"
+
+namespace zachet::admin {
+
+namespace {
+
+int runCheck(const CommandLine& line) {
+    const QStringList dirs = line.arguments();
+    const auto database = dirs.isEmpty() ? db::Database::openAlias(QStringLiteral("db"))
+                                         : db::Database::openDirectory(dirs.at(0));
+    const int failed = checkTables(*database);
+    if (failed > 0)
+        fail(QStringLiteral("%1 of %2 tables failed the check in '%3'")
+                 .arg(failed)
+                 .arg(db::allTables().size())
+                 .arg(database->directory()));
+    return kExitOk;
+}
+
+}  // namespace
+
+Command checkCommand() {
+    return {QStringLiteral("check"),
+            {QStringLiteral("check [DIR]")},
+            QStringLiteral("Open each table of DIR (default: the directory of the alias db) as "
+                           "the programs do and report whether it matches its field list, with "
+                           "its row count. Exits with 1 when any table fails."),
+            {},
+            0,
+            1,
+            runCheck};
+}
+
+}  // namespace zachet::admin

@@ -1,0 +1,14 @@
+#include "tools/commands.h"
+
+namespace zachet::admin {
+
+const QList<Command>& commands() {
+    static const QList<Command> all{
+        initCommand(),
+        checkCommand(),
+        aliasCommand(),
+    };
+    return all;
+}
+
+}  // namespace zachet::admin

@@ -1,0 +1,15 @@
+// The admin tool's commands, in the order `--help` lists them. Each is defined in its own
+// tools/<name>_command.cpp.
+#pragma once
+
+#include "tools/command.h"
+
+namespace zachet::admin {
+
+Command initCommand();
+Command checkCommand();
+Command aliasCommand();
+
+const QList<Command>& commands();
+
+}  // namespace zachet::admin
