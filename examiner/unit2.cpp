@@ -8,6 +8,7 @@
 #include "ui/fonts.h"
 #include "ui/guard.h"
 #include "ui/message_boxes.h"
+#include "ui/window_frame.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -67,8 +67,8 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
     chainTabOrder();
 
-    // The client area is what is left of the outer size inside the frame and the caption.
-    resize(kOuterWidth - 2 * kFrameWidth, kOuterHeight - 2 * kFrameWidth - kCaptionHeight);
+    resize(ui::clientSizeOf(kOuterSize));
+    ui::centreWhenShown(this);
     // Place the menu bar, the client area and the tool bar now, while still hidden.
     layout()->activate();
     client->layout()->activate();
@@ -187,18 +187,6 @@ void TForm2::bindDataSource(ui::DataSource* source) {
     for (int i = 0; i < 3; ++i) {
         answerMemos[i]->setDataSource(source);
         weightEdits[i]->setDataSource(source);
-    }
-}
-
-void TForm2::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (m_centred) return;
-    // Centred on the screen by its outer size, as the window system will frame it.
-    m_centred = true;
-    if (const QScreen* s = screen()) {
-        const QRect area = s->geometry();
-        move(area.x() + (area.width() - kOuterWidth) / 2,
-             area.y() + (area.height() - kOuterHeight) / 2);
     }
 }
 

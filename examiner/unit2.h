@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 #include <array>
 
 class QAction;
@@ -32,13 +33,10 @@ namespace zachet::examiner {
 class TForm2 : public QMainWindow {
     Q_OBJECT
 public:
-    // The window's outer size, frame included, and what the window system draws around the
-    // Qt window (a sizeable frame and a caption, as the window was drawn): so the Qt window is
-    // 408 x 362, of which the menu bar takes the top 19 pixels and the client area the rest.
-    static constexpr int kOuterWidth = 416;
-    static constexpr int kOuterHeight = 389;
-    static constexpr int kFrameWidth = 4;
-    static constexpr int kCaptionHeight = 19;
+    // The window's outer size, frame included, as the window was drawn: inside a sizeable
+    // frame and a caption (ui/window_frame.h) the Qt window is 408 x 355, of which the menu bar
+    // takes the top 19 pixels and the client area the rest.
+    static constexpr QSize kOuterSize{416, 389};
     static constexpr int kMenuBarHeight = 19;
 
     explicit TForm2(QWidget* parent = nullptr);
@@ -76,7 +74,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenu();
@@ -84,8 +81,6 @@ private:
     void buildAnswerGroup(QWidget* client);
     void buildButtons(QWidget* client);
     void chainTabOrder();
-
-    bool m_centred = false;
 };
 
 extern TForm2* Form2;

@@ -7,22 +7,7 @@ TDM1* DM1 = nullptr;
 namespace {
 
 // The views name the alias directly: the examiner program has no connection component.
-constexpr char kAlias[] = "db";
-
-template <class View>
-View* makeView(QObject* owner, const char* name) {
-    auto* view = new View(owner);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setDatabaseName(QString::fromLatin1(kAlias));
-    return view;
-}
-
-ui::DataSource* makeSource(QObject* owner, const char* name, db::Dataset* view) {
-    auto* source = new ui::DataSource(owner);
-    source->setObjectName(QString::fromLatin1(name));
-    source->setDataSet(view);
-    return source;
-}
+const QString kAlias = QStringLiteral("db");
 
 // The question bank's fields as the window may change them: never its key or the number.
 QList<db::FieldDef> questionFields() {
@@ -47,17 +32,17 @@ QList<db::FieldDef> sheetFields() {
 TDM1::TDM1(QObject* parent) : ui::DataModule(parent) {
     setObjectName(QStringLiteral("DM1"));
 
-    Table1 = makeView<db::Table>(this, "Table1");
+    Table1 = view<db::Table>(QStringLiteral("Table1"), kAlias);
     Table1->setTableName(QStringLiteral("que.db"));
     Table1->addFields(questionFields());
-    DS1 = makeSource(this, "DS1", Table1);
+    DS1 = dataSource(QStringLiteral("DS1"), Table1);
     DS1->setAutoEdit(true);
 
-    Table2 = makeView<db::Table>(this, "Table2");
+    Table2 = view<db::Table>(QStringLiteral("Table2"), kAlias);
     Table2->setTableName(QStringLiteral("test.DB"));
     Table2->addFields(db::resultsJournalTable().fields);
 
-    Q46 = makeView<db::Query>(this, "Q46");
+    Q46 = view<db::Query>(QStringLiteral("Q46"), kAlias);
     Q46->setSql({
         QStringLiteral("SELECT Test.Fam, Test.Im, Test.Otch, Test.Grupp, Test.\"Date\", Test.Summ, "
                        "Test.Itog, Test.Prim"),
@@ -65,7 +50,7 @@ TDM1::TDM1(QObject* parent) : ui::DataModule(parent) {
         QStringLiteral("ORDER BY Test.Fam"),
     });
     Q46->addFields(sheetFields());
-    DataSource46 = makeSource(this, "DataSource46", Q46);
+    DataSource46 = dataSource(QStringLiteral("DataSource46"), Q46);
 
     Table1->open();
 }

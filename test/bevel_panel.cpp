@@ -1,6 +1,6 @@
 #include "test/bevel_panel.h"
 
-#include "test/window_frame.h"
+#include "ui/window_frame.h"
 
 #include <QPainter>
 #include <qdrawutil.h>
@@ -8,7 +8,7 @@
 namespace zachet::testprogram {
 
 BevelPanel::BevelPanel(const QColor& ground, QWidget* parent) : QWidget(parent) {
-    fillWith(this, ground);
+    ui::fillWith(this, ground);
 }
 
 void BevelPanel::paintEvent(QPaintEvent*) {

@@ -13,31 +13,17 @@ QStringList questionSql(int n) {
             QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)};
 }
 
-template <class T>
-T* component(QObject* owner, const QString& name) {
-    T* made = new T(owner);
-    made->setObjectName(name);
-    return made;
-}
-
-ui::DataSource* sourceOf(QObject* owner, const QString& name, db::Dataset* view) {
-    auto* source = component<ui::DataSource>(owner, name);
-    source->setDataSet(view);
-    return source;
-}
-
 }  // namespace
 
 TDM1::TDM1() {
     setObjectName(QStringLiteral("DM1"));
 
-    Db1 = component<db::Connection>(this, QStringLiteral("Db1"));
+    Db1 = component<db::Connection>(QStringLiteral("Db1"));
     Db1->setAliasName(kDatabase);
     Db1->setDatabaseName(kDatabase);
     Db1->open();
 
-    Table1 = component<db::Table>(this, QStringLiteral("Table1"));
-    Table1->setDatabaseName(kDatabase);
+    Table1 = view<db::Table>(QStringLiteral("Table1"), kDatabase);
     Table1->setTableName(QStringLiteral("test.db"));
     Table1->setIndexFieldNames(QStringLiteral("Id"));
     Table1->addFields(db::resultsJournalTable().fields);
@@ -46,23 +32,20 @@ TDM1::TDM1() {
     Table1ball = &Table1->fieldByName(QStringLiteral("ball"));
     for (int n = 1; n <= db::kQuestionCount; ++n)
         m_answerFields[size_t(n - 1)] = &Table1->fieldByName(QStringLiteral("Q%1").arg(n));
-    DTS1 = sourceOf(this, QStringLiteral("DTS1"), Table1);
+    DTS1 = dataSource(QStringLiteral("DTS1"), Table1);
 
     for (int n = 1; n <= db::kQuestionCount; ++n) {
-        auto* query = component<db::Query>(this, QStringLiteral("Q%1").arg(n));
-        query->setDatabaseName(kDatabase);
+        auto* query = view<db::Query>(QStringLiteral("Q%1").arg(n), kDatabase);
         query->setSql(questionSql(n));
         m_questions[size_t(n - 1)] = query;
-        m_questionSources[size_t(n - 1)] =
-            sourceOf(this, QStringLiteral("DataSource%1").arg(n), query);
+        m_questionSources[size_t(n - 1)] = dataSource(QStringLiteral("DataSource%1").arg(n), query);
     }
 
-    Query3 = component<db::Query>(this, QStringLiteral("Query3"));
-    Query3->setDatabaseName(kDatabase);
+    Query3 = view<db::Query>(QStringLiteral("Query3"), kDatabase);
     Query3->setSql({QStringLiteral("SELECT N, Data, Ocenka"), QStringLiteral("FROM \"Res.db\" Res"),
                     QStringLiteral("WHERE  N =:B ")});
     Query3->paramByName(QStringLiteral("B")).setDataType(db::FieldType::Number);
-    DTS4 = sourceOf(this, QStringLiteral("DTS4"), Query3);
+    DTS4 = dataSource(QStringLiteral("DTS4"), Query3);
 }
 
 void TDM1::DataModuleCreate() { Table1->open(); }

@@ -4,10 +4,10 @@
 #include "test/unit1.h"
 #include "test/unit4.h"
 #include "test/unit5.h"
-#include "test/window_frame.h"
 #include "ui/bound_control_factory.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
+#include "ui/window_frame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,9 +49,9 @@ TForm2::TForm2() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(ui::defaultWindowFont());
-    useButtonFace(this);
-    resize(clientSizeOf(kOuterSize, kCaptionHeight));
-    centreOnScreen(this);
+    ui::useButtonFace(this);
+    resize(ui::clientSizeOf(kOuterSize));
+    ui::centreWhenShown(this);
 
     buildHeader();
     buildPages();

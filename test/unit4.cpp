@@ -3,9 +3,9 @@
 #include "database/formats.h"
 #include "test/unit1.h"
 #include "test/unit2.h"
-#include "test/window_frame.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
+#include "ui/window_frame.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -52,10 +52,10 @@ TForm4::TForm4() {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFont(ui::defaultWindowFont());
-    useButtonFace(this);
+    ui::useButtonFace(this);
     setToolTip(QStringLiteral("Заполните все поля !"));
-    resize(clientSizeOf(kOuterSize, kToolCaptionHeight));
-    centreOnScreen(this);
+    resize(ui::clientSizeOf(kOuterSize, ui::kToolCaptionHeight));
+    ui::centreWhenShown(this);
 
     Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Дата"), {72, 16});
     Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Фамилия"), {48, 40});

@@ -3,10 +3,10 @@
 #include "test/unit1.h"
 #include "test/unit2.h"
 #include "test/unit4.h"
-#include "test/window_frame.h"
 #include "ui/bound_control_factory.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
+#include "ui/window_frame.h"
 
 namespace zachet::testprogram {
 
@@ -50,9 +50,9 @@ TForm5::TForm5() {
     // A fixed dialog frame with a title and no buttons in it, and no system menu.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(ui::defaultWindowFont());
-    useButtonFace(this);
+    ui::useButtonFace(this);
     setFixedSize(kClientSize);
-    centreOnScreen(this);
+    ui::centreWhenShown(this);
 
     DBText2 =
         gradeLabel(this, QStringLiteral("DBText2"), {8, 16, 249, 25}, QStringLiteral("Data"), 19);

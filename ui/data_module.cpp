@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "database/dataset.h"
+#include "ui/data_source.h"
 
 namespace zachet::ui {
 
@@ -18,6 +19,12 @@ void DataModule::closeViews() {
     };
     for (db::Dataset* view : findChildren<db::Dataset*>()) quietly(view);
     for (db::Connection* connection : findChildren<db::Connection*>()) quietly(connection);
+}
+
+DataSource* DataModule::dataSource(const QString& name, db::Dataset* view) {
+    auto* source = component<DataSource>(name);
+    source->setDataSet(view);
+    return source;
 }
 
 }  // namespace zachet::ui

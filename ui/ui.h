@@ -15,3 +15,4 @@
 #include "ui/guard.h"
 #include "ui/message_boxes.h"
 #include "ui/message_presenter.h"
+#include "ui/window_frame.h"

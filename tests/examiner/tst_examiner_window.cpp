@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -42,10 +43,10 @@ private slots:
         QWidget& w = s->form();
         QCOMPARE(w.windowTitle(), QStringLiteral("Модуль экзаменатора"));
         QVERIFY(!w.isVisible());  // created hidden; the frame shows it
-        // Client area 408 wide; the frame of 4 + caption of 19 + frame of 4 make 389 high.
-        QCOMPARE(w.size(), QSize(408, 362));
+        // Client area 408 wide; the frame of 4 + caption of 26 + frame of 4 make 389 high.
+        QCOMPARE(w.size(), QSize(408, 355));
         QCOMPARE(s->form().MainMenu1->height(), 19);
-        QCOMPARE(s->form().centralWidget()->size(), QSize(408, 343));
+        QCOMPARE(s->form().centralWidget()->size(), QSize(408, 336));
         const Qt::WindowFlags flags = w.windowFlags();
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -53,6 +54,8 @@ private slots:
         QVERIFY(w.minimumSize() != w.maximumSize());  // the frame is sizeable
         QCOMPARE(w.font().pixelSize(), 11);
         QCOMPARE(w.font().family(), QStringLiteral("Liberation Sans"));
+        QVERIFY(s->show());  // centred on the screen as it is first shown
+        QCOMPARE(w.frameGeometry().center(), w.screen()->availableGeometry().center());
     }
 
     void controls_data() {

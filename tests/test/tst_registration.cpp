@@ -9,6 +9,7 @@
 
 #include <QHelpEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 
@@ -122,6 +123,8 @@ private slots:
                                                      {f.windowTitle(), QStringLiteral("Тест")}};
         for (const auto& [shown, expected] : texts) QCOMPARE(shown, expected);
         QCOMPARE(s.form4().size(), QSize(286, 188));
+        QCOMPARE(s.form4().frameGeometry().center(),
+                 s.form4().screen()->availableGeometry().center());
         QVERIFY(s.form4().windowFlags().testFlag(Qt::Tool));
         QVERIFY(s.form4().windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QCOMPARE(s.form4().toolTip(), QStringLiteral("Заполните все поля !"));

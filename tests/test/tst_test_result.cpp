@@ -3,6 +3,7 @@
 #include "test_session.h"
 #include "ui/classic_style.h"
 
+#include <QScreen>
 #include <QTest>
 
 using namespace zachet;
@@ -103,6 +104,10 @@ private slots:
         s.form4().DateTimePicker1->setDate(QDate(2025, 5, 19));
         takeTheTest(s);
         QVERIFY(s.form5().isVisible());
+        // Each window is centred on the screen as it is first shown.
+        for (const QWidget* shown : std::initializer_list<const QWidget*>{&s.form2(), &s.form5()})
+            QCOMPARE(shown->frameGeometry().center(),
+                     shown->screen()->availableGeometry().center());
         QVERIFY(s.form5().DBText1->text().isEmpty() && s.form5().DBText2->text().isEmpty());
         QVERIFY(s.stored(QStringLiteral("Summ")).first().isNull());
 
