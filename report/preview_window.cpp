@@ -4,6 +4,7 @@
 #include "report/page_view.h"
 #include "report/sheet_file.h"
 #include "ui/application_title.h"
+#include "ui/guard.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -75,7 +76,7 @@ QAction* PreviewWindow::addCommand(const char* name, const QString& text,
     auto* action = new QAction(text, this);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(text);
-    connect(action, &QAction::triggered, this, std::move(run));
+    ui::connectHandler(action, &QAction::triggered, this, std::move(run));
     return action;
 }
 

@@ -95,8 +95,8 @@ void TForm2::buildPages() {
         p = buildQuestionPage(n, PageControl1, DM1->DataSource(n), glyph);
         for (int a = 1; a <= kAnswersPerQuestion; ++a) {
             const int k = answerControlNumber(n, a);
-            connect(p.buttons[size_t(a - 1)], &QToolButton::clicked, this,
-                    [this, k] { answerClicked(k); });
+            ui::connectHandler(p.buttons[size_t(a - 1)], &QToolButton::clicked, this,
+                               [this, k] { answerClicked(k); });
         }
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { m_pageShown.restart(); });
@@ -131,7 +131,7 @@ void TForm2::answerClicked(int k) {
     // second click of a double click then does nothing, and a deliberate answer, which takes
     // longer than that to read the next question, is never lost.
     if (m_pageShown.elapsed() < QApplication::doubleClickInterval()) return;
-    ui::runGuarded([this, k] { SpeedButtonClick(k); });
+    SpeedButtonClick(k);
 }
 
 void TForm2::SpeedButtonClick(int k) {
