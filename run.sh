@@ -4,7 +4,8 @@
 #
 #   ./run.sh            the test program (build/test/test)
 #   ./run.sh examiner   the examiner program (build/examiner/examiner)
-#   ./run.sh check      every test through ctest; needs no display
+#   ./run.sh check      every test through ctest, warnings as errors; needs no display
+#   ./run.sh check --format    whether every tracked C++ file is formatted (.clang-format)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -14,31 +15,35 @@ build="$root/build"
 #  - Qt's CMake files want OpenGL and Vulkan headers; libqt6gui6 carries the offscreen and xcb
 #    platform plugins, qt6-qpa-plugins the rest;
 #  - fonts-liberation2 stands in for the programs' Windows fonts;
-#  - poppler-utils turns the results sheet's PDF into text for its tests;
-#  - xvfb and xauth give the window tests that need a real X server one of their own.
+#  - poppler-utils turns the results sheet's PDF into text for its tests.
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libsqlite3-dev libbenchmark-dev
   fonts-liberation2 fontconfig
-  poppler-utils xvfb xauth
+  poppler-utils
 )
+# The format check's own tool (the version the tree was formatted with).
+format_packages=(clang-format git)
 
 say() { printf '%s\n' "$*"; }
 die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
 
 usage() {
   cat <<'EOF'
-Usage: ./run.sh [examiner|check]
-  (none)     install what is missing, build, set up the demo database, start the test program
-  examiner   the same, then start the examiner program
-  check      install what is missing, build, run every test (no display needed)
+Usage: ./run.sh [examiner|check [--format]]
+  (none)          install what is missing, build, set up the demo database, start the test program
+  examiner        the same, then start the examiner program
+  check           install what is missing, build with warnings as errors, run every test
+                  (no display needed)
+  check --format  check that every tracked .cpp/.h file is formatted by .clang-format
 EOF
 }
 
+# Installs those of the Debian packages named that are missing.
 install_packages() {
   local missing=() p
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -56,8 +61,9 @@ install_packages() {
   "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
 
+# Configures and builds into $build; extra arguments go to the configure step.
 build_all() {
-  cmake -S "$root" -B "$build" -G Ninja
+  cmake -S "$root" -B "$build" -G Ninja "$@"
   cmake --build "$build"
 }
 
@@ -100,23 +106,45 @@ run_tests() {
   ctest --output-on-failure --no-tests=error -j"$(nproc)"
 }
 
+# clang-format over every tracked C++ file, changing nothing; lists the files that differ.
+check_format() {
+  install_packages "${format_packages[@]}"
+  cd "$root"
+  local files
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+  [ ${#files[@]} -gt 0 ] || die "no tracked C++ files found (not a git checkout?)"
+  if ! clang-format --dry-run --Werror "${files[@]}"; then
+    die "formatting differs from .clang-format; 'clang-format -i FILE...' fixes it"
+  fi
+  say "Formatting: ${#files[@]} files match .clang-format"
+}
+
+check() {
+  case "${1:-}" in
+    "") install_packages "${packages[@]}"
+        build_all -DZACHET_WERROR=ON
+        run_tests ;;
+    --format) check_format ;;
+    *) usage >&2; exit 2 ;;
+  esac
+}
+
 main() {
   local mode="${1:-test}"
+  [ $# -eq 0 ] || shift
   case "$mode" in
-    test|examiner|check) ;;
+    check) [ $# -le 1 ] || { usage >&2; exit 2; }
+           check "$@"; return ;;
+    test|examiner) ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
-  [ $# -le 1 ] || { usage >&2; exit 2; }
+  [ $# -eq 0 ] || { usage >&2; exit 2; }
 
-  install_packages
+  install_packages "${packages[@]}"
   build_all
-  if [ "$mode" = check ]; then
-    run_tests
-  else
-    set_up_demo
-    start_program "$mode"
-  fi
+  set_up_demo
+  start_program "$mode"
 }
 
 main "$@"

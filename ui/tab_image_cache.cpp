@@ -19,7 +19,7 @@ bool TabImageCache::draw(QPainter& painter, const QStyleOptionTab& option,
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const Key key{option.text,
                   painter.font(),
-                  option.palette.cacheKey(),
+                  quint64(option.palette.cacheKey()),
                   int(option.palette.currentColorGroup()),
                   int(option.state),
                   int(option.direction),
