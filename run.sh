@@ -15,12 +15,14 @@ build="$root/build"
 #  - Qt's CMake files want OpenGL and Vulkan headers; libqt6gui6 carries the offscreen and xcb
 #    platform plugins, qt6-qpa-plugins the rest;
 #  - fonts-liberation2 stands in for the programs' Windows fonts;
+#  - qt6-translations-l10n has Qt's own Russian texts (file dialogs, edit menus), which the
+#    programs load at start;
 #  - poppler-utils turns the results sheet's PDF into text for its tests.
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libsqlite3-dev libbenchmark-dev
-  fonts-liberation2 fontconfig
+  fonts-liberation2 fontconfig qt6-translations-l10n
   poppler-utils
 )
 # The format check's own tool (the version the tree was formatted with).

@@ -2,6 +2,7 @@
 
 #include "ui/fonts.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_translation.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ Application::Application() : m_previousFont(QApplication::font()) {
     // Only the main window ends the program; a last other window closing does not.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(defaultWindowFont());
+    installQtTranslation(this);
 }
 
 Application::~Application() {

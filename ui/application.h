@@ -11,6 +11,7 @@
 // While the frame exists, the application's font is the windows' default font (fonts.h), so
 // that menus and message boxes are in it too, as on the system the windows were drawn for, and
 // the hundreds of controls of a window in that font have nothing of their own to work out.
+// Qt's own texts (file dialogs, edit menus) are in Russian while it exists (qt_translation.h).
 //
 // Everything is created hidden, in the order of the calls. A class's creation handler (a
 // public FormCreate() or DataModuleCreate()) runs right after its constructor, with the
