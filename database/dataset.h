@@ -33,6 +33,7 @@
 #pragma once
 
 #include "database/field.h"
+#include "database/row.h"
 
 #include <QObject>
 #include <QVector>
@@ -120,13 +121,9 @@ signals:
     void fieldChanged(const zachet::db::Field* field);
 
 protected:
-    // One row as a subclass supplies it: its storage key and the values of the stored fields
-    // in field order (calculated fields hold null here).
-    struct Record {
-        qint64 key = -1;
-        QVariant orderValue;  // what orders the row, when not the key itself
-        QVector<QVariant> values;
-    };
+    // One row as a subclass supplies it (row.h): its key and the values of the stored fields in
+    // field order (calculated fields hold null here).
+    using Record = Row;
     enum class Fetch {
         First,
         Last,

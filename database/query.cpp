@@ -8,7 +8,6 @@
 
 #include <QCollator>
 #include <algorithm>
-#include <numeric>
 
 namespace zachet::db {
 
@@ -25,7 +24,7 @@ struct Resolved {
     QVector<int> columns;     // the result's columns, in select order
     QList<FieldDef> outputs;  // their fields
     std::optional<int> whereColumn;
-    int orderColumn = -1;  // index into `columns` (an extra column when not selected)
+    int orderColumn = -1;  // the table column that orders the result; -1 for none
 };
 
 int resolveColumn(const sql::ColumnRef& ref, const sql::SelectStatement& st,
@@ -61,14 +60,7 @@ Resolved resolve(const sql::SelectStatement& st, const TableSchema& schema) {
         r.outputs << FieldDef{info.name, info.type, info.size, true, false};
     }
     if (st.where) r.whereColumn = resolveColumn(st.where->column, st, schema);
-    if (st.orderBy) {
-        const int c = resolveColumn(st.orderBy->column, st, schema);
-        r.orderColumn = int(r.columns.indexOf(c));
-        if (r.orderColumn < 0) {
-            r.orderColumn = int(r.columns.size());
-            r.columns << c;
-        }
-    }
+    if (st.orderBy) r.orderColumn = resolveColumn(st.orderBy->column, st, schema);
     return r;
 }
 
@@ -107,11 +99,11 @@ QVariant conditionValue(const QVariant& given, FieldType type, const QString& wh
 }
 
 // Russian reading order for texts (case only breaks ties; Ё sorts with Е); empty values first.
-void sortRows(QList<StoredRow>& rows, int column, FieldType type, bool descending) {
+void sortRows(QList<Row>& rows, int column, FieldType type, bool descending) {
     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
     collator.setNumericMode(false);
     const bool isText = kindOf(type) == FieldKind::Text || kindOf(type) == FieldKind::Memo;
-    auto less = [&](const StoredRow& a, const StoredRow& b) {
+    auto less = [&](const Row& a, const Row& b) {
         const QVariant& x = a.values.at(column);
         const QVariant& y = b.values.at(column);
         if (!x.isValid() || !y.isValid()) return !x.isValid() && y.isValid();
@@ -121,7 +113,7 @@ void sortRows(QList<StoredRow>& rows, int column, FieldType type, bool descendin
     };
     if (descending)
         std::stable_sort(rows.begin(), rows.end(),
-                         [&](const StoredRow& a, const StoredRow& b) { return less(b, a); });
+                         [&](const Row& a, const Row& b) { return less(b, a); });
     else
         std::stable_sort(rows.begin(), rows.end(), less);
 }
@@ -200,14 +192,9 @@ void Query::openRows() {
         }
         condition = Condition{*r.whereColumn, value};
     }
-    QList<StoredRow> rows = reader->select(r.columns, condition);
-    reader.reset();  // a query holds no lock and no read transaction once it has its rows
-    if (st.orderBy)
-        sortRows(rows, r.orderColumn, schema.columns.at(r.columns.at(r.orderColumn)).type,
-                 st.orderBy->descending);
-
-    // Map the result onto the view's fields: the persistent ones must be among the result's.
-    QVector<int> source;
+    // Read the rows in the view's field order (the persistent fields must be among the
+    // result's), with the ordering column after them when it is not one of the fields.
+    QVector<int> columns;
     if (hasPersistentFields()) {
         for (int i = 0; i < fieldCount(); ++i) {
             const Field& f = field(i);
@@ -215,7 +202,7 @@ void Query::openRows() {
             for (int o = 0; o < r.outputs.size() && found < 0; ++o)
                 if (r.outputs[o].name.compare(f.name(), Qt::CaseInsensitive) == 0) found = o;
             if (f.isCalculated()) {
-                source << -1;
+                columns << -1;
                 continue;
             }
             if (found < 0) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
@@ -223,20 +210,26 @@ void Query::openRows() {
                 fail(QString::fromLatin1(msg::kTypeMismatch)
                          .arg(f.name(), fieldTypeName(f.type()),
                               fieldTypeName(r.outputs[found].type)));
-            source << found;
+            columns << r.columns.at(found);
         }
     } else {
         defineFields(r.outputs);
-        source.resize(fieldCount());
-        std::iota(source.begin(), source.end(), 0);
+        columns = r.columns;
     }
-    m_rows.clear();
-    m_rows.reserve(rows.size());
-    for (const StoredRow& row : rows) {
-        QVector<QVariant> values(fieldCount());
-        for (int i = 0; i < fieldCount(); ++i)
-            if (source[i] >= 0) values[i] = row.values.at(source[i]);
-        m_rows << std::move(values);
+    const int fields = int(columns.size());
+    int orderSlot = st.orderBy ? int(columns.indexOf(r.orderColumn)) : -1;
+    if (st.orderBy && orderSlot < 0) {
+        orderSlot = fields;
+        columns << r.orderColumn;
+    }
+    m_rows = reader->select(columns, condition);
+    reader.reset();  // a query holds no lock and no read transaction once it has its rows
+    if (st.orderBy)
+        sortRows(m_rows, orderSlot, schema.columns.at(r.orderColumn).type, st.orderBy->descending);
+    // A result row's key is its position, which is what fetch() walks.
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].key = i;
+        m_rows[i].values.resize(fields);
     }
 }
 
@@ -253,7 +246,7 @@ std::optional<Dataset::Record> Query::fetch(Fetch where, const Record* from) {
         case Fetch::Current: i = from->key; break;
     }
     if (i < 0 || i >= n) return std::nullopt;
-    return Record{i, QVariant(), m_rows.at(i)};
+    return m_rows.at(i);
 }
 
 }  // namespace zachet::db

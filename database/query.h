@@ -71,7 +71,7 @@ private:
     QStringList m_sql;
     bool m_prepared = false;
     std::vector<std::unique_ptr<Param>> m_params;
-    QVector<QVector<QVariant>> m_rows;  // the result, in its order
+    QList<Row> m_rows;  // the result, in its order; each row's key is its position
 };
 
 }  // namespace zachet::db

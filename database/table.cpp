@@ -19,9 +19,7 @@ void Table::openRows() {
         if (byId && (m_indexFieldNames.compare(QStringLiteral("Id"), Qt::CaseInsensitive) != 0 ||
                      !m_handle->schema().idIndexed))
             fail(QString::fromLatin1(msg::kNoIndexForFields).arg(m_indexFieldNames));
-        QVector<int> columns;
-        for (int f : m_storedFields) columns << m_columns.at(f);
-        m_handle->setColumns(columns, byId ? RowOrder::Id : RowOrder::Key);
+        m_handle->setColumns(m_columns, byId ? RowOrder::Id : RowOrder::Key);
     } catch (...) {
         closeRows();  // the view stays closed and holds nothing open
         throw;
@@ -37,7 +35,6 @@ void Table::checkFields() {
         defineFields(defs);
     }
     m_columns.clear();
-    m_storedFields.clear();
     for (int i = 0; i < fieldCount(); ++i) {
         const Field& f = field(i);
         if (f.isCalculated()) {
@@ -51,7 +48,6 @@ void Table::checkFields() {
             fail(QString::fromLatin1(msg::kTypeMismatch)
                      .arg(f.name(), fieldTypeName(f.type()), fieldTypeName(actual)));
         m_columns << c;
-        m_storedFields << i;
     }
 }
 
@@ -60,28 +56,14 @@ void Table::closeRows() {
     m_storage.reset();
 }
 
-std::optional<Dataset::Record> Table::toRecord(const std::optional<StoredRow>& row) const {
-    if (!row) return std::nullopt;
-    Record r;
-    r.key = row->key;
-    r.orderValue = row->orderValue;
-    r.values = QVector<QVariant>(fieldCount());
-    for (int i = 0; i < m_storedFields.size(); ++i) r.values[m_storedFields[i]] = row->values.at(i);
-    return r;
-}
-
 std::optional<Dataset::Record> Table::fetch(Fetch where, const Record* from) {
-    StoredRow at;
-    if (from) {
-        at.key = from->key;
-        at.orderValue = from->orderValue;
-    }
+    // The handle reads the rows in the view's field order (see openRows), so they are records.
     switch (where) {
-        case Fetch::First: return toRecord(m_handle->first());
-        case Fetch::Last: return toRecord(m_handle->last());
-        case Fetch::Next: return toRecord(m_handle->after(at));
-        case Fetch::Prior: return toRecord(m_handle->before(at));
-        case Fetch::Current: return toRecord(m_handle->byKey(at.key));
+        case Fetch::First: return m_handle->first();
+        case Fetch::Last: return m_handle->last();
+        case Fetch::Next: return m_handle->after(*from);
+        case Fetch::Prior: return m_handle->before(*from);
+        case Fetch::Current: return m_handle->byKey(from->key);
     }
     return std::nullopt;
 }
@@ -90,7 +72,7 @@ bool Table::rowsModifiable() const { return !m_readOnly && m_handle && m_handle-
 
 Dataset::Record Table::lockRow(const Record& row) {
     m_handle->lockRow(row.key);
-    auto fresh = toRecord(m_handle->byKey(row.key));
+    auto fresh = m_handle->byKey(row.key);
     if (!fresh) {
         m_handle->unlockRow();
         throwEngineError(QStringLiteral("Record was deleted by another user: table '%1', row %2")
@@ -107,7 +89,8 @@ void Table::unlockRow() {
 qint64 Table::writeRow(const Record& rec, bool isNew, const QVector<bool>& changed) {
     QVector<int> columns;
     QVector<QVariant> values;
-    for (int i : std::as_const(m_storedFields)) {
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (m_columns.at(i) < 0) continue;                    // calculated
         if (field(i).type() == FieldType::AutoInc) continue;  // the storage assigns it
         const QVariant& v = rec.values.at(i);
         if (isNew ? v.isValid() : changed.value(i)) {

@@ -45,7 +45,6 @@ protected:
     qint64 writeRow(const Record& rec, bool isNew, const QVector<bool>& changed) override;
 
 private:
-    std::optional<Record> toRecord(const std::optional<struct StoredRow>& row) const;
     void checkFields();
 
     QString m_tableName;
@@ -53,8 +52,7 @@ private:
     bool m_readOnly = false;
     std::shared_ptr<Storage> m_storage;
     std::unique_ptr<TableHandle> m_handle;
-    QVector<int> m_columns;  // for each stored field, its column in the table; -1 if calculated
-    QVector<int> m_storedFields;  // the field indices of the stored fields, in column-list order
+    QVector<int> m_columns;  // for each field, its column in the table; -1 if calculated
 };
 
 }  // namespace zachet::db

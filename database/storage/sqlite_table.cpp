@@ -206,6 +206,22 @@ QString SqliteFile::quotedColumn(int column) const {
     return quoted(m_schema.columns.at(column).name);
 }
 
+QStringList SqliteFile::quotedColumns(const QVector<int>& columns) const {
+    QStringList list;
+    for (int c : columns)
+        if (c >= 0) list << quotedColumn(c);
+    return list;
+}
+
+QVector<QVariant> SqliteFile::readValues(sqlite3_stmt* stmt, int first,
+                                         const QVector<int>& columns) const {
+    QVector<QVariant> values(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i] >= 0)
+            values[i] = readValue(stmt, first++, m_schema.columns.at(columns[i]).type);
+    return values;
+}
+
 QVariant SqliteFile::readValue(sqlite3_stmt* stmt, int col, FieldType type) const {
     if (sqlite3_column_type(stmt, col) == SQLITE_NULL) return QVariant();
     switch (type) {
@@ -273,7 +289,7 @@ void SqliteTableHandle::setColumns(const QVector<int>& columns, RowOrder order) 
     m_byId = order == RowOrder::Id && !s.idIsKey;
     QStringList list{QStringLiteral("rowid")};
     if (m_byId) list << quoted(QStringLiteral("Id"));
-    for (int c : columns) list << m_file.quotedColumn(c);
+    list << m_file.quotedColumns(columns);
     const QString select =
         QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), m_file.sqlTable());
     const QString key = m_byId ? QStringLiteral("(\"Id\", rowid)") : QStringLiteral("rowid");
@@ -297,27 +313,24 @@ void SqliteTableHandle::setColumns(const QVector<int>& columns, RowOrder order) 
     m_byKey = Statement(db, select + QStringLiteral("WHERE rowid = ?1"), n);
 }
 
-std::optional<StoredRow> SqliteTableHandle::step(sqlite3_stmt* stmt) {
+std::optional<Row> SqliteTableHandle::step(sqlite3_stmt* stmt) {
     ResetOnExit reset{stmt};
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return std::nullopt;
     if (rc != SQLITE_ROW)
         m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
-    StoredRow row;
+    Row row;
     row.key = sqlite3_column_int64(stmt, 0);
-    int col = 1;
-    if (m_byId) row.orderValue = m_file.readValue(stmt, col++, FieldType::Integer);
-    row.values.reserve(m_columns.size());
-    for (int c : m_columns)
-        row.values << m_file.readValue(stmt, col++, m_file.schema().columns.at(c).type);
+    if (m_byId) row.orderValue = m_file.readValue(stmt, 1, FieldType::Integer);
+    row.values = m_file.readValues(stmt, m_byId ? 2 : 1, m_columns);
     return row;
 }
 
-std::optional<StoredRow> SqliteTableHandle::first() { return step(m_first.get()); }
+std::optional<Row> SqliteTableHandle::first() { return step(m_first.get()); }
 
-std::optional<StoredRow> SqliteTableHandle::last() { return step(m_last.get()); }
+std::optional<Row> SqliteTableHandle::last() { return step(m_last.get()); }
 
-std::optional<StoredRow> SqliteTableHandle::after(const StoredRow& row) {
+std::optional<Row> SqliteTableHandle::after(const Row& row) {
     if (m_byId) {
         sqlite3_bind_int64(m_after.get(), 1, row.orderValue.toLongLong());
         sqlite3_bind_int64(m_after.get(), 2, row.key);
@@ -327,7 +340,7 @@ std::optional<StoredRow> SqliteTableHandle::after(const StoredRow& row) {
     return step(m_after.get());
 }
 
-std::optional<StoredRow> SqliteTableHandle::before(const StoredRow& row) {
+std::optional<Row> SqliteTableHandle::before(const Row& row) {
     if (m_byId) {
         sqlite3_bind_int64(m_before.get(), 1, row.orderValue.toLongLong());
         sqlite3_bind_int64(m_before.get(), 2, row.key);
@@ -337,7 +350,7 @@ std::optional<StoredRow> SqliteTableHandle::before(const StoredRow& row) {
     return step(m_before.get());
 }
 
-std::optional<StoredRow> SqliteTableHandle::byKey(qint64 key) {
+std::optional<Row> SqliteTableHandle::byKey(qint64 key) {
     sqlite3_bind_int64(m_byKey.get(), 1, key);
     return step(m_byKey.get());
 }
@@ -401,10 +414,10 @@ qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVar
 
 // --- SqliteTableReader -------------------------------------------------------------------------
 
-QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns,
-                                           const std::optional<Condition>& where) {
+QList<Row> SqliteTableReader::select(const QVector<int>& columns,
+                                     const std::optional<Condition>& where) {
     QStringList list{QStringLiteral("rowid")};
-    for (int c : columns) list << m_file->quotedColumn(c);
+    list << m_file->quotedColumns(columns);
     QString sql =
         QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file->sqlTable());
     if (where) sql += QStringLiteral(" WHERE %1 = ?1").arg(m_file->quotedColumn(where->column));
@@ -413,16 +426,11 @@ QList<StoredRow> SqliteTableReader::select(const QVector<int>& columns,
     ResetOnExit reset{stmt};
     if (where)
         m_file->bindValue(stmt, 1, where->value, m_file->schema().columns.at(where->column).type);
-    QList<StoredRow> rows;
+    QList<Row> rows;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        StoredRow row;
-        row.key = sqlite3_column_int64(stmt, 0);
-        row.values.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            row.values << m_file->readValue(stmt, i + 1,
-                                            m_file->schema().columns.at(columns[i]).type);
-        rows << std::move(row);
+        rows << Row{sqlite3_column_int64(stmt, 0), QVariant(),
+                    m_file->readValues(stmt, 1, columns)};
     }
     if (rc != SQLITE_DONE)
         m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));

@@ -7,6 +7,7 @@
 
 #include "database/storage/storage.h"
 
+#include <QStringList>
 #include <map>
 #include <memory>
 
@@ -53,6 +54,11 @@ public:
     QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type) const;
     void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const;
     QString quotedColumn(int column) const;
+    // The quoted names of `columns`, skipping the -1 entries (slots no column fills).
+    QStringList quotedColumns(const QVector<int>& columns) const;
+    // A row's values in the slots of `columns` (see TableHandle::setColumns), read from the
+    // statement's result columns from `first` on, which hold quotedColumns(columns).
+    QVector<QVariant> readValues(sqlite3_stmt* stmt, int first, const QVector<int>& columns) const;
 
     // The statement for `sql`, prepared on first use and kept while the file is open. Every use
     // ends with a reset that also clears its values, so that a kept statement never holds a
@@ -79,18 +85,18 @@ public:
     const TableSchema& schema() const override { return m_file.schema(); }
     bool isWritable() const override { return m_file.isWritable(); }
     void setColumns(const QVector<int>& columns, RowOrder order) override;
-    std::optional<StoredRow> first() override;
-    std::optional<StoredRow> last() override;
-    std::optional<StoredRow> after(const StoredRow& row) override;
-    std::optional<StoredRow> before(const StoredRow& row) override;
-    std::optional<StoredRow> byKey(qint64 key) override;
+    std::optional<Row> first() override;
+    std::optional<Row> last() override;
+    std::optional<Row> after(const Row& row) override;
+    std::optional<Row> before(const Row& row) override;
+    std::optional<Row> byKey(qint64 key) override;
     void lockRow(qint64 key) override;
     void unlockRow() override;
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
     qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) override;
 
 private:
-    std::optional<StoredRow> step(sqlite3_stmt* stmt);
+    std::optional<Row> step(sqlite3_stmt* stmt);
 
     SqliteFile m_file;
     std::unique_ptr<LockFile> m_locks;
@@ -107,8 +113,7 @@ public:
     // Reads through a file that is already open (see DirectoryStorage's reader cache).
     explicit SqliteTableReader(std::shared_ptr<SqliteFile> file) : m_file(std::move(file)) {}
     const TableSchema& schema() const override { return m_file->schema(); }
-    QList<StoredRow> select(const QVector<int>& columns,
-                            const std::optional<Condition>& where) override;
+    QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
     qint64 count();
     // Deletes every row in one statement (the caller holds the table's exclusive lock).
     void deleteAll();

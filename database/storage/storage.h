@@ -10,6 +10,7 @@
 #pragma once
 
 #include "database/field.h"
+#include "database/row.h"
 
 #include <QList>
 #include <QString>
@@ -37,13 +38,6 @@ struct TableSchema {
     int columnIndex(const QString& name) const;  // case-insensitive; -1 when absent
 };
 
-// One row as stored: its key, the value that orders it, and the values asked for.
-struct StoredRow {
-    qint64 key = -1;
-    QVariant orderValue;
-    QVector<QVariant> values;
-};
-
 // The order in which a table view walks its rows.
 enum class RowOrder {
     Key,  // the storage's own order (ascending key)
@@ -64,13 +58,14 @@ public:
     virtual const TableSchema& schema() const = 0;
     virtual bool isWritable() const = 0;
 
-    // Chooses the columns that the reads below return, and the order they walk.
+    // Chooses what the reads below return and the order they walk: a row's value i is column
+    // columns[i], or null where columns[i] is -1 (so a view asks in its own field order).
     virtual void setColumns(const QVector<int>& columns, RowOrder order) = 0;
-    virtual std::optional<StoredRow> first() = 0;
-    virtual std::optional<StoredRow> last() = 0;
-    virtual std::optional<StoredRow> after(const StoredRow& row) = 0;
-    virtual std::optional<StoredRow> before(const StoredRow& row) = 0;
-    virtual std::optional<StoredRow> byKey(qint64 key) = 0;
+    virtual std::optional<Row> first() = 0;
+    virtual std::optional<Row> last() = 0;
+    virtual std::optional<Row> after(const Row& row) = 0;
+    virtual std::optional<Row> before(const Row& row) = 0;
+    virtual std::optional<Row> byKey(qint64 key) = 0;
 
     // Takes the write lock on the row with `key` without waiting; throws when another holder
     // (in any process) has it. One row at a time: a new lock releases the previous one.
@@ -91,9 +86,10 @@ class TableReader {
 public:
     virtual ~TableReader() = default;
     virtual const TableSchema& schema() const = 0;
-    // The rows matching `where` (all when absent), in key order, with the given columns.
-    virtual QList<StoredRow> select(const QVector<int>& columns,
-                                    const std::optional<Condition>& where) = 0;
+    // The rows matching `where` (all when absent), in key order; a row's value i is column
+    // columns[i], or null where columns[i] is -1.
+    virtual QList<Row> select(const QVector<int>& columns,
+                              const std::optional<Condition>& where) = 0;
 };
 
 class Storage {

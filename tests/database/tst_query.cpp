@@ -163,6 +163,29 @@ private slots:
         QCOMPARE(q.fieldByName(QStringLiteral("Date")).type(), FieldType::Date);
     }
 
+    // Persistent fields in an order of their own, a calculated one among them, and an ORDER BY
+    // column that is not a field: each field reads its own column, in the sorted order.
+    void persistentFieldsReadTheirOwnColumns() {
+        db->exec(QStringLiteral("test.db"),
+                 QStringLiteral("INSERT INTO test (Fam, Im, Summ) VALUES ('Яковлев', 'Яков', 3), "
+                                "('Аксенов', 'Антон', 1), ('Борисов', 'Борис', 2)"));
+        Query q;
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql({QStringLiteral("SELECT Summ, Im FROM \"test.db\" ORDER BY Fam DESC")});
+        q.addFields({FieldDef{QStringLiteral("Im"), FieldType::Text, 20, false, false},
+                     FieldDef{QStringLiteral("Mark"), FieldType::Text, 10, false, true},
+                     FieldDef{QStringLiteral("Summ"), FieldType::Number, 0, false, false}});
+        q.setOnCalcFields([](Dataset& d) {
+            d.fieldByName(QStringLiteral("Mark"))
+                .setAsString(d.fieldByName(QStringLiteral("Im")).asString().left(1));
+        });
+        run(q);
+        QStringList got;
+        for (; !q.eof(); q.next())
+            got << q.field(0).asString() + q.field(1).asString() + q.field(2).asString();
+        QCOMPARE(got, (QStringList{"ЯковЯ3", "БорисБ2", "АнтонА1"}));
+    }
+
     void prepareErrorsAreClear_data() {
         QTest::addColumn<QStringList>("sql");
         QTest::addColumn<QString>("expected");

@@ -33,7 +33,7 @@ QList<QMap<QString, QVariant>> readRows(const QString& dir, const QString& table
     QVector<int> all;
     for (int i = 0; i < schema.columns.size(); ++i) all.append(i);
     QList<QMap<QString, QVariant>> rows;
-    for (const StoredRow& r : reader->select(all, std::nullopt)) {
+    for (const Row& r : reader->select(all, std::nullopt)) {
         QMap<QString, QVariant> row;
         for (int i = 0; i < all.size(); ++i) row.insert(schema.columns.at(i).name, r.values.at(i));
         rows.append(row);
