@@ -17,11 +17,14 @@ build="$root/build"
 #  - fonts-liberation2 stands in for the programs' Windows fonts;
 #  - qt6-translations-l10n has Qt's own Russian texts (file dialogs, edit menus), which the
 #    programs load at start;
-#  - poppler-utils turns the results sheet's PDF into text for its tests.
+#  - poppler-utils turns the results sheet's PDF into text for its tests;
+#  - pxlib-dev (found through pkg-config) is the independent Paradox reader and writer of the
+#    Paradox reader's tests.
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libsqlite3-dev libbenchmark-dev
+  pxlib-dev pkg-config
   fonts-liberation2 fontconfig qt6-translations-l10n
   poppler-utils
 )
