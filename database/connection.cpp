@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace zachet::db {
@@ -19,13 +20,8 @@ std::vector<Connection*>& connected() {
     return all;
 }
 
-}  // namespace
-
-Connection::Connection(QObject* parent) : QObject(parent) {}
-
-Connection::~Connection() { close(); }
-
-std::shared_ptr<Storage> Connection::storageForAlias(const QString& alias) {
+// The alias's definition, checked: a driver this engine has and an existing directory.
+AliasDefinition checkedAlias(const QString& alias) {
     const auto def = EngineConfig::alias(alias);
     if (!def)
         throwEngineError(
@@ -39,12 +35,57 @@ std::shared_ptr<Storage> Connection::storageForAlias(const QString& alias) {
     if (def->path.isEmpty())
         throwEngineError(
             QStringLiteral("Alias '%1' names no directory (path is empty)").arg(alias));
-    const QFileInfo dir(def->path);
-    if (!dir.isDir())
+    if (!QFileInfo(def->path).isDir())
         throwEngineError(
             QStringLiteral("Directory '%1' of alias '%2' not found").arg(def->path, alias));
-    return std::make_shared<DirectoryStorage>(dir.absoluteFilePath());
+    return *def;
 }
+
+// An alias resolved to its storage, with the configuration it was resolved from.
+struct ResolvedAlias {
+    ConfigStamp stamp;
+    QString driver, path;
+    std::shared_ptr<Storage> storage;
+};
+
+// One storage per alias for the whole program, so that every view naming the alias shares its
+// reader cache; by alias name in lower case. All on the GUI thread.
+std::map<QString, ResolvedAlias>& resolvedAliases() {
+    static std::map<QString, ResolvedAlias> all;
+    return all;
+}
+
+}  // namespace
+
+std::shared_ptr<Storage> Connection::storageForAlias(const QString& alias) {
+    // Resolved once and kept. Each call costs one stat() of the configuration file: only when
+    // that file changed is the alias read again, and only when its definition changed is a new
+    // storage made (a view open on the old one goes on with it).
+    ConfigStamp stamp = EngineConfig::stamp();
+    auto& all = resolvedAliases();
+    const QString key = alias.toLower();
+    const auto known = all.find(key);
+    if (known != all.end() && known->second.stamp == stamp) return known->second.storage;
+    AliasDefinition def;
+    try {
+        def = checkedAlias(alias);
+    } catch (...) {
+        if (known != all.end()) all.erase(known);
+        throw;
+    }
+    if (known != all.end() && known->second.driver == def.driver &&
+        known->second.path == def.path) {
+        known->second.stamp = std::move(stamp);
+        return known->second.storage;
+    }
+    auto storage = std::make_shared<DirectoryStorage>(QFileInfo(def.path).absoluteFilePath());
+    all[key] = ResolvedAlias{std::move(stamp), def.driver, def.path, storage};
+    return storage;
+}
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+
+Connection::~Connection() { close(); }
 
 std::shared_ptr<Storage> Connection::storageFor(const QString& databaseName) {
     for (Connection* c : connected())

@@ -35,9 +35,12 @@ public:
     std::shared_ptr<Storage> storage() const { return m_storage; }
 
     // The storage a view with `databaseName` works in: a connected Connection's, else the
-    // alias of that name, resolved now.
+    // alias of that name (see storageForAlias).
     static std::shared_ptr<Storage> storageFor(const QString& databaseName);
-    // The storage of an alias, as the engine configuration defines it.
+    // The storage of an alias, as the engine configuration defines it. An alias resolves once
+    // per program and its storage stays (with the files its queries keep open) until the
+    // program ends, or until the configuration file changes and defines the alias otherwise;
+    // then the next view to open gets a new storage. A failed resolution keeps nothing.
     static std::shared_ptr<Storage> storageForAlias(const QString& alias);
 
 private:

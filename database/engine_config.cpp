@@ -3,9 +3,11 @@
 #include "database/error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace zachet::db {
 
@@ -33,6 +35,23 @@ QString EngineConfig::configFilePath() {
 QString EngineConfig::writableConfigFilePath() {
     const QString named = qEnvironmentVariable("ZACHET_ENGINE_CONFIG");
     return named.isEmpty() ? userConfigFile() : named;
+}
+
+ConfigStamp EngineConfig::stamp() {
+    ConfigStamp stamp;
+    stamp.path = configFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(stamp.path).constData(), &st) != 0) return stamp;
+    const auto ns = [](const struct timespec& t) {
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    stamp.exists = true;
+    stamp.device = qint64(st.st_dev);
+    stamp.inode = qint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = ns(st.st_mtim);
+    stamp.changedNs = ns(st.st_ctim);
+    return stamp;
 }
 
 QList<AliasDefinition> EngineConfig::aliases() {

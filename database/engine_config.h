@@ -26,6 +26,17 @@ struct AliasDefinition {
     QMap<QString, QString> parameters;  // every entry of the section, driver and path included
 };
 
+// What tells, without reading it, whether the configuration file is still the one read before:
+// its path, identity, size and times. Equal stamps mean the same, unchanged file (or, both with
+// `exists` false, still no file).
+struct ConfigStamp {
+    QString path;
+    bool exists = false;
+    qint64 device = 0, inode = 0, size = 0;
+    qint64 modifiedNs = 0, changedNs = 0;  // since the epoch
+    bool operator==(const ConfigStamp&) const = default;
+};
+
 class EngineConfig {
 public:
     // The file that is read: the first of the lookup order that exists, or the user's file
@@ -33,6 +44,9 @@ public:
     static QString configFilePath();
     // The user's own file, where the admin tool writes ($ZACHET_ENGINE_CONFIG when set).
     static QString writableConfigFilePath();
+
+    // The stamp of configFilePath() now: one stat() of the file.
+    static ConfigStamp stamp();
 
     static QList<AliasDefinition> aliases();
     static std::optional<AliasDefinition> alias(const QString& name);  // case-insensitive

@@ -161,6 +161,42 @@ private slots:
                 }).contains(QStringLiteral("Alias 'classroom' is not defined")));
     }
 
+    void anAliasResolvesOncePerProgram() {
+        TempDatabase other;  // another classroom, made first
+        other.addQuestions(1);
+        TempDatabase db;  // its configuration is the one in use
+        db.addQuestions(3);
+        const auto writeConfig = [&db](const QString& text) {
+            QFile ini(db.configPath());
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text.toUtf8());
+        };
+        const auto questions = [] {
+            Table t;
+            t.setDatabaseName(QStringLiteral("db"));
+            t.setTableName(QStringLiteral("que.db"));
+            t.open();
+            int n = 0;
+            for (; !t.eof(); t.next()) ++n;
+            return n;
+        };
+        const std::shared_ptr<Storage> first = Connection::storageFor(QStringLiteral("db"));
+        QCOMPARE(questions(), 3);
+        QCOMPARE(Connection::storageFor(QStringLiteral("DB")), first);
+        // The file written again, with the alias as it was: the storage stays.
+        writeConfig(
+            QStringLiteral("[other]\npath=/tmp\n\n[db]\ndriver=sqlite\npath=%1\n").arg(db.path()));
+        QCOMPARE(Connection::storageFor(QStringLiteral("db")), first);
+        // The alias pointed at another directory: the next view opens there.
+        writeConfig(QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(other.path()));
+        QCOMPARE(questions(), 1);
+        QVERIFY(Connection::storageFor(QStringLiteral("db")) != first);
+        // The alias gone: refused, and nothing of the old resolution is used.
+        writeConfig(QString());
+        QVERIFY(
+            errorOf([&] { questions(); }).contains(QStringLiteral("Alias 'db' is not defined")));
+    }
+
     void createRefusesToOverwrite() {
         TempDatabase db;
         db.addQuestions(2);
