@@ -14,6 +14,7 @@ build="$root/build"
 # Debian packages the project needs, from the compiler to what the tests run:
 #  - Qt's CMake files want OpenGL and Vulkan headers; libqt6gui6 carries the offscreen and xcb
 #    platform plugins, qt6-qpa-plugins the rest;
+#  - libpq-dev is the client of the server driver; postgresql runs the tests' private cluster;
 #  - fonts-liberation2 stands in for the programs' Windows fonts;
 #  - qt6-translations-l10n has Qt's own Russian texts (file dialogs, edit menus), which the
 #    programs load at start;
@@ -23,7 +24,7 @@ build="$root/build"
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
-  libsqlite3-dev libbenchmark-dev
+  libsqlite3-dev libbenchmark-dev libpq-dev postgresql
   pxlib-dev pkg-config
   fonts-liberation2 fontconfig qt6-translations-l10n
   poppler-utils

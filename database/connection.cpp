@@ -3,6 +3,7 @@
 #include "database/engine_config.h"
 #include "database/error.h"
 #include "database/storage/directory_storage.h"
+#include "database/storage/pg_storage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,18 @@ AliasDefinition checkedAlias(const QString& alias) {
         throwEngineError(
             QStringLiteral("Alias '%1' is not defined in the engine configuration (%2)")
                 .arg(alias, EngineConfig::configFilePath()));
+    if (def->hasPassword)
+        throwEngineError(
+            QStringLiteral("Alias '%1' holds a password, which does not belong in the engine "
+                           "configuration (%2): remove it and put it in the PostgreSQL password "
+                           "file (~/.pgpass, or the file PGPASSFILE names)")
+                .arg(alias, EngineConfig::configFilePath()));
+    if (def->driver.compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0) {
+        if (def->service.isEmpty())
+            throwEngineError(
+                QStringLiteral("Alias '%1' names no server (service is empty)").arg(alias));
+        return std::make_shared<PgStorage>(def->service);
+    }
     if (!def->driver.isEmpty() &&
         def->driver.compare(QStringLiteral("sqlite"), Qt::CaseInsensitive) != 0)
         throwEngineError(

@@ -5,6 +5,7 @@
 #include "database/error.h"
 #include "database/field.h"
 #include "database/storage/directory_storage.h"
+#include "database/storage/pg_storage.h"
 #include "database/table.h"
 
 #include <QFileInfo>
@@ -46,7 +47,7 @@ QVariant checkedValue(const TableDefinition& table, const FieldDef& def, const Q
 
 }  // namespace
 
-Database::Database(QString directory, std::shared_ptr<DirectoryStorage> storage)
+Database::Database(QString directory, std::shared_ptr<Storage> storage)
     : m_directory(std::move(directory)),
       m_databaseName(nextDatabaseName()),
       m_storage(std::move(storage)),
@@ -63,13 +64,13 @@ std::unique_ptr<Database> Database::openDirectory(const QString& directory) {
 }
 
 std::unique_ptr<Database> Database::openAlias(const QString& alias) {
-    const auto def = EngineConfig::alias(alias);
-    if (!def)
-        throwEngineError(
-            QStringLiteral("Alias '%1' is not defined in the engine configuration (%2)")
-                .arg(alias, EngineConfig::configFilePath()));
-    return openDirectory(def->path);
+    std::shared_ptr<Storage> storage = Connection::storageForAlias(alias);
+    if (const auto directory = std::dynamic_pointer_cast<DirectoryStorage>(storage))
+        return openDirectory(directory->directory());
+    return std::unique_ptr<Database>(new Database(QString(), std::move(storage)));
 }
+
+QString Database::description() const { return m_storage->description(); }
 
 std::unique_ptr<Table> Database::view(const TableDefinition& table) const {
     auto view = std::make_unique<Table>();
@@ -83,7 +84,10 @@ std::unique_ptr<Table> Database::view(const TableDefinition& table) const {
 
 std::optional<QString> Database::findTable(const QString& tableName) const {
     try {
-        return m_storage->resolve(tableName);
+        if (const auto server = std::dynamic_pointer_cast<PgStorage>(m_storage))
+            return server->hasTable(tableName) ? std::optional<QString>(description())
+                                               : std::nullopt;
+        return std::static_pointer_cast<DirectoryStorage>(m_storage)->resolve(tableName);
     } catch (const DatabaseError&) {
         return std::nullopt;
     }

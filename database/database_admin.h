@@ -21,20 +21,24 @@
 namespace zachet::db {
 
 class Connection;
-class DirectoryStorage;
+class Storage;
 class Table;
 
 class Database {
 public:
     // The directory must exist; it is made absolute and clean (links resolved).
     static std::unique_ptr<Database> openDirectory(const QString& directory);
-    // The directory of the alias `alias` of the engine configuration.
+    // The database of the alias `alias` of the engine configuration: its directory, or its
+    // server.
     static std::unique_ptr<Database> openAlias(const QString& alias);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // The database's directory; empty for a database on a server.
     const QString& directory() const { return m_directory; }
+    // For messages: "directory '/srv/zachet/room-12'" or "server 'zachet'".
+    QString description() const;
     // The database name that a view sets (Dataset::setDatabaseName) to work in this database.
     const QString& databaseName() const { return m_databaseName; }
 
@@ -61,12 +65,12 @@ public:
     void replaceRows(const TableDefinition& table, const QList<QVariantList>& rows);
 
 private:
-    Database(QString directory, std::shared_ptr<DirectoryStorage> storage);
+    Database(QString directory, std::shared_ptr<Storage> storage);
     void writeRows(const TableDefinition& table, const QList<QVariantList>& rows, bool replace);
 
     QString m_directory;
     QString m_databaseName;
-    std::shared_ptr<DirectoryStorage> m_storage;
+    std::shared_ptr<Storage> m_storage;
     std::unique_ptr<Connection> m_connection;
 };
 

@@ -70,6 +70,8 @@ QList<AliasDefinition> EngineConfig::aliases() {
             def.parameters.insert(key, ini.value(key).toString());
         def.driver = ini.value(QStringLiteral("driver")).toString();
         def.path = ini.value(QStringLiteral("path")).toString();
+        def.service = ini.value(QStringLiteral("service")).toString();
+        def.hasPassword = ini.contains(QStringLiteral("password"));
         ini.endGroup();
         result << def;
     }
@@ -82,26 +84,39 @@ std::optional<AliasDefinition> EngineConfig::alias(const QString& name) {
     return std::nullopt;
 }
 
-void EngineConfig::setAlias(const QString& name, const QString& path, const QString& driver) {
+namespace {
+
+// Writes the alias `name` with exactly `entries`, replacing what it had (also under another
+// letter case) and keeping the other aliases.
+void writeAlias(const QString& name, const QList<std::pair<QString, QString>>& entries) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')))
         throwEngineError(QStringLiteral("Invalid alias name '%1'").arg(name));
-    const QString file = writableConfigFilePath();
+    const QString file = EngineConfig::writableConfigFilePath();
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         throwEngineError(
             QStringLiteral("Cannot create the directory of the engine configuration '%1'")
                 .arg(file));
     QSettings ini(file, QSettings::IniFormat);
-    // Replace an alias spelled in another letter case rather than keeping two.
     for (const QString& group : ini.childGroups())
-        if (group.compare(name, Qt::CaseInsensitive) == 0 && group != name) ini.remove(group);
+        if (group.compare(name, Qt::CaseInsensitive) == 0) ini.remove(group);
     ini.beginGroup(name);
-    ini.setValue(QStringLiteral("driver"), driver);
-    ini.setValue(QStringLiteral("path"), path);
+    for (const auto& [key, value] : entries) ini.setValue(key, value);
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throwEngineError(QStringLiteral("Cannot write the engine configuration '%1'").arg(file));
+}
+
+}  // namespace
+
+void EngineConfig::setAlias(const QString& name, const QString& path, const QString& driver) {
+    writeAlias(name, {{QStringLiteral("driver"), driver}, {QStringLiteral("path"), path}});
+}
+
+void EngineConfig::setServiceAlias(const QString& name, const QString& service) {
+    writeAlias(name, {{QStringLiteral("driver"), QStringLiteral("postgresql")},
+                      {QStringLiteral("service"), service}});
 }
 
 }  // namespace zachet::db

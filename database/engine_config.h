@@ -7,6 +7,16 @@
 //     driver=sqlite
 //     path=/home/teacher/zachet-data
 //
+// or, for a classroom of many computers working against a PostgreSQL server, the name of a
+// libpq service (pg_service.conf gives host, port, database, user and sslmode):
+//
+//     [db]
+//     driver=postgresql
+//     service=zachet
+//
+// A password never belongs here: libpq reads it from its password file (~/.pgpass, or the
+// file $PGPASSFILE names), and an alias with a password entry is refused.
+//
 // It is looked up in this order: the file named by $ZACHET_ENGINE_CONFIG; else
 // $XDG_CONFIG_HOME/zachet/engine.ini (default ~/.config/zachet/engine.ini) if it exists; else
 // /etc/zachet/engine.ini. The programs only read it; the admin tool writes it.
@@ -23,6 +33,8 @@ struct AliasDefinition {
     QString name;
     QString driver;                     // "sqlite"
     QString path;                       // the directory
+    QString service;                    // "postgresql": the libpq service
+    bool hasPassword = false;           // a password entry, which is refused
     QMap<QString, QString> parameters;  // every entry of the section, driver and path included
 };
 
@@ -53,6 +65,8 @@ public:
     // Writes (or replaces) the alias in writableConfigFilePath(), keeping the other aliases.
     static void setAlias(const QString& name, const QString& path,
                          const QString& driver = QStringLiteral("sqlite"));
+    // Writes (or replaces) the alias as one for the PostgreSQL server of the libpq `service`.
+    static void setServiceAlias(const QString& name, const QString& service);
 };
 
 }  // namespace zachet::db

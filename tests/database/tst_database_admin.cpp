@@ -35,7 +35,7 @@ class DatabaseAdminTest : public QObject {
 private slots:
     void appendKeepsIdsAndNewRowsComeAfterThem() {
         TempDatabase temp;
-        auto db = Database::openDirectory(temp.path());
+        auto db = Database::openAlias(QStringLiteral("db"));
         db->appendRows(resultsJournalTable(),
                        {journalRow(40, QStringLiteral("Ёлкин")), journalRow(7, "Петров")});
         const QList<QVariantList> rows = db->readRows(resultsJournalTable());
@@ -67,7 +67,7 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QString, expected);
         TempDatabase temp;
-        auto db = Database::openDirectory(temp.path());
+        auto db = Database::openAlias(QStringLiteral("db"));
         db->appendRows(resultsJournalTable(), {journalRow(3, "Иванов")});
 
         QList<QVariantList> rows{journalRow(10, "Сидоров"), journalRow(3, "Другой")};
@@ -85,7 +85,7 @@ private slots:
 
     void replaceDeletesEveryRowInTheSameWrite() {
         TempDatabase temp;
-        auto db = Database::openDirectory(temp.path());
+        auto db = Database::openAlias(QStringLiteral("db"));
         db->appendRows(resultsJournalTable(), {journalRow(1, "А"), journalRow(2, "Б")});
         db->replaceRows(resultsJournalTable(), {journalRow(2, "В")});
         QCOMPARE(db->readRows(resultsJournalTable()), (QList<QVariantList>{journalRow(2, "В")}));
@@ -94,7 +94,7 @@ private slots:
 
     void inUseFollowsTheViewsOfThisAndOtherPrograms() {
         TempDatabase temp;
-        auto db = Database::openDirectory(temp.path());
+        auto db = Database::openAlias(QStringLiteral("db"));
         QVERIFY(!db->isInUse(QStringLiteral("test.db")));
         auto view = db->view(resultsJournalTable());
         view->open();

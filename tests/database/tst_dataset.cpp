@@ -93,6 +93,7 @@ private slots:
                                         << "Table1: No index for fields 'Id'";
     }
     void openChecksTheFieldList() {
+        if (db->onServer()) QSKIP("about table files");
         QFETCH(QString, setup);
         QFETCH(QString, message);
         QFile::remove(db->filePath(QStringLiteral("test.db")));
@@ -116,6 +117,7 @@ private slots:
     }
 
     void idIndexOtherThanTheKeyAlsoOrders() {
+        if (db->onServer()) QSKIP("about table files");
         QFile::remove(db->filePath(QStringLiteral("test.db")));
         QFile f(db->filePath(QStringLiteral("test.db")));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -360,13 +362,17 @@ private slots:
         t->fieldByName(QStringLiteral("B2")).setAsString(QStringLiteral("77"));  // one character
         t->fieldByName(QStringLiteral("B3")).setAsString(QString());
         t->post();
-        QCOMPARE(db->scalar(QStringLiteral("que.db"),
-                            QStringLiteral("SELECT typeof(B1) || B1 || B2 FROM que")),
-                 QVariant(QStringLiteral("text57")));
+        QCOMPARE(db->scalar(QStringLiteral("que.db"), QStringLiteral("SELECT B1 || B2 FROM que")),
+                 QVariant(QStringLiteral("57")));
+        if (!db->onServer())  // a digit in a file keeps its text affinity
+            QCOMPARE(
+                db->scalar(QStringLiteral("que.db"), QStringLiteral("SELECT typeof(B1) FROM que")),
+                QVariant(QStringLiteral("text")));
         QVERIFY(t->fieldByName(QStringLiteral("B3")).isNull());
     }
 
     void readOnlyTableRefusesChanges() {
+        if (db->onServer()) QSKIP("about table files");
         db->addQuestion(1, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"));
         if (::geteuid() == 0)
             QSKIP("root may write any file (the lock tests cover it with another user)");

@@ -72,6 +72,7 @@ private slots:
         t.cancel();
         t.first();
         endPeer(*peer, kill);
+        db->settle();
         t.edit();  // the lock went with the process
         QCOMPARE(t.state(), DatasetState::Edit);
     }
@@ -97,15 +98,19 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
                  QVariant(qint64(2)));
         endPeer(*peer, kill);
+        db->settle();
         t2.emptyTable();
         QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
                  QVariant(qint64(0)));
-        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check")),
-                 QVariant(QStringLiteral("ok")));
+        if (!db->onServer())
+            QCOMPARE(
+                db->scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check")),
+                QVariant(QStringLiteral("ok")));
         t2.emptyTable();  // an empty journal empties fine
     }
 
     void readOnlyFileForAnotherUser() {
+        if (db->onServer()) QSKIP("about table files");
         // A question bank this user may read but not write: it opens, and editing is refused.
         // Root may write any file, so the peer runs as nobody.
         if (::geteuid() != 0) QSKIP("needs root to run the peer as another user");

@@ -1,10 +1,14 @@
 #include "tests/support/temp_database.h"
 
 #include "database/storage/directory_storage.h"
+#include "database/storage/pg_storage.h"
 #include "database/tables.h"
+#include "tests/support/pg_cluster.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -14,15 +18,23 @@ TempDatabase::TempDatabase(const QStringList& tables, bool defineAlias) {
     m_hadConfig = qEnvironmentVariableIsSet("ZACHET_ENGINE_CONFIG");
     m_previousConfig = qgetenv("ZACHET_ENGINE_CONFIG");
     QDir().mkpath(path());
-    db::DirectoryStorage storage(path());
-    for (const db::TableDefinition& def : db::allTables()) {
-        if (!tables.contains(def.fileName)) continue;
-        storage.createTable(def.fileName, db::columnsOf(def));
+    QString alias = QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(path());
+    if (qEnvironmentVariable("ZACHET_TEST_DRIVER") == QLatin1String("postgresql")) {
+        m_service = PgCluster::instance().newService();
+        db::PgStorage storage(m_service);
+        for (const db::TableDefinition& def : db::allTables())
+            if (tables.contains(def.fileName))
+                storage.createTable(def.fileName, db::columnsOf(def));
+        alias = QStringLiteral("[db]\ndriver=postgresql\nservice=%1\n").arg(m_service);
+    } else {
+        db::DirectoryStorage storage(path());
+        for (const db::TableDefinition& def : db::allTables())
+            if (tables.contains(def.fileName))
+                storage.createTable(def.fileName, db::columnsOf(def));
     }
     QFile ini(configPath());
     if (ini.open(QIODevice::WriteOnly)) {
-        if (defineAlias)
-            ini.write(QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(path()).toUtf8());
+        if (defineAlias) ini.write(alias.toUtf8());
         ini.close();
     }
     qputenv("ZACHET_ENGINE_CONFIG", configPath().toUtf8());
@@ -48,7 +60,20 @@ sqlite3* openFile(const QString& file) {
 
 }  // namespace
 
+void TempDatabase::settle() const {
+    if (!onServer()) return;
+    const QString others =
+        QStringLiteral(
+            "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'zachet %' "
+            "AND application_name NOT LIKE '%% %1'")
+            .arg(QCoreApplication::applicationPid());
+    for (int i = 0;
+         i < 200 && PgCluster::instance().column(m_service, others).value(0).toLongLong(); ++i)
+        QThread::msleep(25);
+}
+
 void TempDatabase::exec(const QString& table, const QString& sql) const {
+    if (onServer()) return PgCluster::instance().exec(m_service, sql);
     sqlite3* db = openFile(filePath(table));
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
@@ -59,6 +84,7 @@ void TempDatabase::exec(const QString& table, const QString& sql) const {
 }
 
 QVariantList TempDatabase::column(const QString& table, const QString& sql) const {
+    if (onServer()) return PgCluster::instance().column(m_service, sql);
     sqlite3* db = openFile(filePath(table));
     sqlite3_stmt* stmt = nullptr;
     QVariantList out;

@@ -1,5 +1,11 @@
 // A database made for one test: a temporary directory with the three tables, and the alias
 // `db` pointing at it through a temporary engine configuration ($ZACHET_ENGINE_CONFIG).
+//
+// With $ZACHET_TEST_DRIVER=postgresql the tables are made instead in a schema of their own on
+// the tests' private PostgreSQL cluster (pg_cluster.h), and `db` is an alias of that server:
+// the engine's tests that are not about files run unchanged against both drivers. exec() and
+// column() then run their SQL on the server, where unquoted names fold to the server's lower
+// case names, so the same portable statements serve both.
 #pragma once
 
 #include "database/field.h"
@@ -22,9 +28,18 @@ public:
     ~TempDatabase();
 
     bool isValid() const { return m_dir.isValid(); }
+    // True when the tables live on the test server rather than in files.
+    bool onServer() const { return !m_service.isEmpty(); }
+    // The server's libpq service for this database (empty for files).
+    const QString& service() const { return m_service; }
     QString path() const { return m_dir.path() + QStringLiteral("/data"); }
     QString filePath(const QString& table) const { return path() + QLatin1Char('/') + table; }
     QString configPath() const { return m_dir.path() + QStringLiteral("/engine.ini"); }
+
+    // On a server, waits until the server has ended the sessions of every other program that
+    // has ended (it notices a closed connection a moment after the process is gone, and only
+    // then drops its locks); nothing to wait for with files.
+    void settle() const;
 
     // Runs SQL directly on a table file (to set up odd cases and to read results back).
     void exec(const QString& table, const QString& sql) const;
@@ -41,6 +56,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_service;
     QByteArray m_previousConfig;
     bool m_hadConfig = false;
 };

@@ -1,0 +1,178 @@
+#include "tests/support/pg_cluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <libpq-fe.h>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zachet::testing {
+
+namespace {
+
+// The server's binaries: Debian keeps them per major version.
+QString serverBinary(const QString& name) {
+    const QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (auto v = versions.crbegin(); v != versions.crend(); ++v) {
+        const QString path = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(*v, name);
+        if (QFile::exists(path)) return path;
+    }
+    throw std::runtime_error("PostgreSQL's " + name.toStdString() +
+                             " is not installed (Debian package postgresql)");
+}
+
+// The server refuses to run as root: run it as nobody then.
+QStringList asServerUser(const QString& program, const QStringList& args) {
+    if (::geteuid() != 0) return QStringList{program} + args;
+    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                       QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program} +
+           args;
+}
+
+void run(const QStringList& command) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.first(), command.mid(1));
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error(
+            "the test cluster could not be made: " + command.join(QLatin1Char(' ')).toStdString() +
+            ": " + p.readAll().toStdString());
+}
+
+PGconn* connectTo(const QString& service) {
+    const QByteArray info = "service=" + service.toUtf8();
+    PGconn* conn = PQconnectdb(info.constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string why = PQerrorMessage(conn);
+        PQfinish(conn);
+        throw std::runtime_error("cannot connect to the test cluster (" + service.toStdString() +
+                                 "): " + why);
+    }
+    return conn;
+}
+
+const char kOwner[] = "zachet";
+
+}  // namespace
+
+struct PgCluster::Server {
+    QTemporaryDir dir;
+    QProcess postgres;
+};
+
+PgCluster& PgCluster::instance() {
+    static PgCluster cluster;
+    return cluster;
+}
+
+PgCluster::PgCluster() : m_server(std::make_unique<Server>()) {
+    Server& s = *m_server;
+    if (!s.dir.isValid()) throw std::runtime_error("no temporary directory for the test cluster");
+    ::chmod(QFile::encodeName(s.dir.path()).constData(), 0777);
+    const QString data = s.dir.filePath(QStringLiteral("data"));
+    m_socketDir = s.dir.path();
+    run(asServerUser(serverBinary(QStringLiteral("initdb")),
+                     {QStringLiteral("-D"), data, QStringLiteral("-U"), QString::fromLatin1(kOwner),
+                      QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                      QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}));
+    const QStringList command =
+        asServerUser(serverBinary(QStringLiteral("postgres")),
+                     {QStringLiteral("-D"), data, QStringLiteral("-k"), m_socketDir,
+                      QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                      QStringLiteral("-c"), QStringLiteral("max_connections=300"),
+                      QStringLiteral("-c"), QStringLiteral("shared_buffers=16MB")});
+    s.postgres.setProcessChannelMode(QProcess::MergedChannels);
+    s.postgres.setStandardOutputFile(s.dir.filePath(QStringLiteral("server.log")));
+    s.postgres.start(command.first(), command.mid(1));
+    if (!s.postgres.waitForStarted(10000))
+        throw std::runtime_error("the test cluster's server did not start");
+
+    m_serviceFile = s.dir.filePath(QStringLiteral("pg_service.conf"));
+    qputenv("PGSERVICEFILE", QFile::encodeName(m_serviceFile));
+    QFile services(m_serviceFile);
+    if (!services.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the test cluster's service file");
+    services.write(QStringLiteral("[zachet_owner]\nhost=%1\nport=5432\ndbname=postgres\nuser=%2\n")
+                       .arg(m_socketDir, QString::fromLatin1(kOwner))
+                       .toUtf8());
+    services.close();
+
+    const QByteArray ping =
+        QStringLiteral("host=%1 port=5432 dbname=postgres user=%2 connect_timeout=2")
+            .arg(m_socketDir, QString::fromLatin1(kOwner))
+            .toUtf8();
+    for (int i = 0; PQping(ping.constData()) != PQPING_OK; ++i) {
+        if (i > 300 || s.postgres.state() == QProcess::NotRunning) {
+            QFile log(s.dir.filePath(QStringLiteral("server.log")));
+            log.open(QIODevice::ReadOnly);
+            throw std::runtime_error("the test cluster's server is not answering: " +
+                                     log.readAll().toStdString());
+        }
+        QThread::msleep(50);
+    }
+}
+
+PgCluster::~PgCluster() {
+    if (m_server->postgres.state() == QProcess::NotRunning) return;
+    // A fast shutdown: the server ends its sessions and stops at once.
+    ::kill(pid_t(m_server->postgres.processId()), SIGINT);
+    if (!m_server->postgres.waitForFinished(20000)) m_server->postgres.kill();
+}
+
+QString PgCluster::newService() {
+    const QString schema = QStringLiteral("t%1").arg(++m_schemas);
+    exec(QStringLiteral("zachet_owner"), QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    const QString service = QStringLiteral("zachet_%1_%2").arg(::getpid()).arg(schema);
+    QFile services(m_serviceFile);
+    if (!services.open(QIODevice::Append))
+        throw std::runtime_error("cannot write the test cluster's service file");
+    services.write(QStringLiteral("[%1]\nhost=%2\nport=5432\ndbname=postgres\nuser=%3\n"
+                                  "options=-csearch_path=%4\n")
+                       .arg(service, m_socketDir, QString::fromLatin1(kOwner), schema)
+                       .toUtf8());
+    return service;
+}
+
+void PgCluster::exec(const QString& service, const QString& sql) const {
+    PGconn* conn = connectTo(service);
+    PGresult* r = PQexec(conn, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(r);
+    const std::string why = PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(why + " in: " + sql.toStdString());
+}
+
+QVariantList PgCluster::column(const QString& service, const QString& sql) const {
+    PGconn* conn = connectTo(service);
+    PGresult* r = PQexec(conn, sql.toUtf8().constData());
+    QVariantList out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+        const Oid type = PQftype(r, 0);
+        for (int i = 0; i < PQntuples(r); ++i) {
+            if (PQgetisnull(r, i, 0)) {
+                out << QVariant();
+                continue;
+            }
+            const QByteArray text(PQgetvalue(r, i, 0));
+            if (type == 20 || type == 21 || type == 23)  // int8, int2, int4
+                out << QVariant(text.toLongLong());
+            else if (type == 700 || type == 701 || type == 1700)  // float4, float8, numeric
+                out << QVariant(text.toDouble());
+            else
+                out << QVariant(QString::fromUtf8(text));
+        }
+    }
+    PQclear(r);
+    PQfinish(conn);
+    return out;
+}
+
+}  // namespace zachet::testing

@@ -1,0 +1,42 @@
+// A private, throwaway PostgreSQL cluster for the tests of the server driver.
+//
+// The first use in a test process runs initdb in a temporary directory and starts a server on
+// a Unix socket of its own (listen_addresses is empty: nothing listens on the network), as an
+// unprivileged user when the tests run as root. It is stopped when the process ends. It never
+// needs or touches a system cluster. When it cannot start, instance() throws with the reason,
+// so that a server test fails saying why rather than being skipped.
+//
+// Each test database is a schema of its own, reached through a libpq service of its own in the
+// cluster's pg_service.conf ($PGSERVICEFILE is set for this process and its children).
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+namespace zachet::testing {
+
+class PgCluster {
+public:
+    static PgCluster& instance();
+    ~PgCluster();
+
+    // A new, empty schema and the name of the service that reaches it.
+    QString newService();
+    // Runs `sql` through `service` (as the cluster's owner); throws std::runtime_error.
+    void exec(const QString& service, const QString& sql) const;
+    // The first column of every row of `sql`.
+    QVariantList column(const QString& service, const QString& sql) const;
+    // The directory of the server's socket (libpq's host for it).
+    const QString& socketDirectory() const { return m_socketDir; }
+
+private:
+    PgCluster();
+    struct Server;
+    std::unique_ptr<Server> m_server;
+    QString m_socketDir;
+    QString m_serviceFile;
+    int m_schemas = 0;
+};
+
+}  // namespace zachet::testing
