@@ -77,6 +77,16 @@ struct PgStorage::ServerTable {
                 FieldType::Text};
     }
     QString column(int c) const { return quoted(schema.columns.at(c).name.toLower()); }
+    // The values of `row` from result column `first` on: one for each of `columns`, null where
+    // a column is -1 (a slot that no column fills).
+    QVector<QVariant> values(const PgResult& r, int row, int first,
+                             const QVector<int>& columns) const {
+        QVector<QVariant> out(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i] >= 0)
+                out[i] = PgSession::value(r, row, first++, schema.columns.at(columns[i]).type);
+        return out;
+    }
 };
 
 namespace {
@@ -92,23 +102,19 @@ public:
     const TableSchema& schema() const override { return m_table->schema; }
     bool isWritable() const override { return true; }
     void setColumns(const QVector<int>& columns, RowOrder order) override;
-    std::optional<StoredRow> first() override { return one(m_first, {}); }
-    std::optional<StoredRow> last() override { return one(m_last, {}); }
-    std::optional<StoredRow> after(const StoredRow& row) override { return one(m_after, at(row)); }
-    std::optional<StoredRow> before(const StoredRow& row) override {
-        return one(m_before, at(row));
-    }
-    std::optional<StoredRow> byKey(qint64 key) override {
-        return one(m_byKey, {m_table->keyParam(key)});
-    }
+    std::optional<Row> first() override { return one(m_first, {}); }
+    std::optional<Row> last() override { return one(m_last, {}); }
+    std::optional<Row> after(const Row& row) override { return one(m_after, at(row)); }
+    std::optional<Row> before(const Row& row) override { return one(m_before, at(row)); }
+    std::optional<Row> byKey(qint64 key) override { return one(m_byKey, {m_table->keyParam(key)}); }
     void lockRow(qint64 key) override;
     void unlockRow() override;
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
     qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) override;
 
 private:
-    QList<PgParam> at(const StoredRow& row) const;
-    std::optional<StoredRow> one(const QString& sql, const QList<PgParam>& params);
+    QList<PgParam> at(const Row& row) const;
+    std::optional<Row> one(const QString& sql, const QList<PgParam>& params);
 
     std::shared_ptr<PgSession> m_session;
     std::shared_ptr<const PgStorage::ServerTable> m_table;
@@ -147,7 +153,8 @@ void PgTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
     m_byId = order == RowOrder::Id && !t.schema.idIsKey;
     QStringList list{t.keySelect};
     if (m_byId) list << QStringLiteral("\"id\"");
-    for (int c : columns) list << t.column(c);
+    for (int c : columns)
+        if (c >= 0) list << t.column(c);
     const QString select =
         QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), t.sqlTable);
     const QString key = m_byId ? QStringLiteral("(\"id\", %1)").arg(t.keyColumn) : t.keyColumn;
@@ -166,21 +173,19 @@ void PgTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
     m_byKey = select + QStringLiteral("WHERE %1 = $1%2").arg(t.keyColumn, t.keyCast);
 }
 
-QList<PgParam> PgTableHandle::at(const StoredRow& row) const {
+QList<PgParam> PgTableHandle::at(const Row& row) const {
     if (m_byId) return {{row.orderValue, FieldType::Number}, m_table->keyParam(row.key)};
     return {m_table->keyParam(row.key)};
 }
 
-std::optional<StoredRow> PgTableHandle::one(const QString& sql, const QList<PgParam>& params) {
+std::optional<Row> PgTableHandle::one(const QString& sql, const QList<PgParam>& params) {
     const PgResult r = m_session->run(sql, params, m_table->name);
     if (r.rows() == 0) return std::nullopt;
-    StoredRow row;
+    Row row;
     row.key = m_table->keyOf(r, 0);
     int col = 1;
     if (m_byId) row.orderValue = PgSession::value(r, 0, col++, FieldType::Integer);
-    row.values.reserve(m_columns.size());
-    for (int c : m_columns)
-        row.values << PgSession::value(r, 0, col++, m_table->schema.columns.at(c).type);
+    row.values = m_table->values(r, 0, col, m_columns);
     return row;
 }
 
@@ -257,19 +262,19 @@ public:
                   std::shared_ptr<const PgStorage::ServerTable> table)
         : m_session(std::move(session)), m_table(std::move(table)) {}
     const TableSchema& schema() const override { return m_table->schema; }
-    QList<StoredRow> select(const QVector<int>& columns,
-                            const std::optional<Condition>& where) override;
+    QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
 
 private:
     std::shared_ptr<PgSession> m_session;
     std::shared_ptr<const PgStorage::ServerTable> m_table;
 };
 
-QList<StoredRow> PgTableReader::select(const QVector<int>& columns,
-                                       const std::optional<Condition>& where) {
+QList<Row> PgTableReader::select(const QVector<int>& columns,
+                                 const std::optional<Condition>& where) {
     const PgStorage::ServerTable& t = *m_table;
     QStringList list{t.keySelect};
-    for (int c : columns) list << t.column(c);
+    for (int c : columns)
+        if (c >= 0) list << t.column(c);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), t.sqlTable);
     QList<PgParam> params;
     if (where) {
@@ -278,15 +283,10 @@ QList<StoredRow> PgTableReader::select(const QVector<int>& columns,
     }
     sql += QStringLiteral(" ORDER BY ") + t.keyColumn;
     const PgResult r = m_session->run(sql, params, t.name);
-    QList<StoredRow> rows;
+    QList<Row> rows;
     rows.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i) {
-        StoredRow row;
-        row.key = t.keyOf(r, i);
-        row.values.reserve(columns.size());
-        for (int c = 0; c < columns.size(); ++c)
-            row.values << PgSession::value(r, i, c + 1, t.schema.columns.at(columns[c]).type);
-        rows << std::move(row);
+        rows << Row{t.keyOf(r, i), QVariant(), t.values(r, i, 1, columns)};
     }
     return rows;
 }
