@@ -21,7 +21,12 @@ std::vector<Connection*>& connected() {
     return all;
 }
 
-// The alias's definition, checked: a driver this engine has and an existing directory.
+bool isServer(const AliasDefinition& def) {
+    return def.driver.compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
+// The alias's definition, checked: a driver this engine has and an existing directory, or the
+// service of a server.
 AliasDefinition checkedAlias(const QString& alias) {
     const auto def = EngineConfig::alias(alias);
     if (!def)
@@ -34,11 +39,11 @@ AliasDefinition checkedAlias(const QString& alias) {
                            "configuration (%2): remove it and put it in the PostgreSQL password "
                            "file (~/.pgpass, or the file PGPASSFILE names)")
                 .arg(alias, EngineConfig::configFilePath()));
-    if (def->driver.compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0) {
+    if (isServer(*def)) {
         if (def->service.isEmpty())
             throwEngineError(
                 QStringLiteral("Alias '%1' names no server (service is empty)").arg(alias));
-        return std::make_shared<PgStorage>(def->service);
+        return *def;
     }
     if (!def->driver.isEmpty() &&
         def->driver.compare(QStringLiteral("sqlite"), Qt::CaseInsensitive) != 0)
@@ -57,7 +62,7 @@ AliasDefinition checkedAlias(const QString& alias) {
 // An alias resolved to its storage, with the configuration it was resolved from.
 struct ResolvedAlias {
     ConfigStamp stamp;
-    QString driver, path;
+    QString driver, path, service;
     std::shared_ptr<Storage> storage;
 };
 
@@ -87,12 +92,16 @@ std::shared_ptr<Storage> Connection::storageForAlias(const QString& alias) {
         throw;
     }
     if (known != all.end() && known->second.driver == def.driver &&
-        known->second.path == def.path) {
+        known->second.path == def.path && known->second.service == def.service) {
         known->second.stamp = std::move(stamp);
         return known->second.storage;
     }
-    auto storage = std::make_shared<DirectoryStorage>(QFileInfo(def.path).absoluteFilePath());
-    all[key] = ResolvedAlias{std::move(stamp), def.driver, def.path, storage};
+    std::shared_ptr<Storage> storage;
+    if (isServer(def))
+        storage = std::make_shared<PgStorage>(def.service);
+    else
+        storage = std::make_shared<DirectoryStorage>(QFileInfo(def.path).absoluteFilePath());
+    all[key] = ResolvedAlias{std::move(stamp), def.driver, def.path, def.service, storage};
     return storage;
 }
 
