@@ -3,6 +3,7 @@
 #include "database/error.h"
 #include "database/storage/lock_file.h"
 #include "database/storage/table_file_format.h"
+#include "database/storage/write_wait.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -71,7 +72,7 @@ SqliteFile::SqliteFile(const QString& path, const QString& tableName)
         throwEngineError(QStringLiteral("Cannot open table '%1': %2").arg(m_name, why));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, table_file::kBusyTimeoutMs);
+    table_file::waitForWriteLock(m_db);
     try {
         readSchema();
         if (m_writable) {

@@ -16,7 +16,7 @@
 // affinity and a weight "5" stays the text "5". DATE has numeric affinity, but an ISO date is
 // no number, so it stays text. An empty value is NULL. The journal is WAL with
 // synchronous=FULL: a write is on disk when it returns. Other programs' writes wait their turn
-// for up to kBusyTimeoutMs.
+// for up to kBusyTimeoutMs (write_wait.h).
 #pragma once
 
 #include "database/field.h"

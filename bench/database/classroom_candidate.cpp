@@ -1,0 +1,277 @@
+// One candidate of the classroom benchmark (bench_classroom.cpp), in a process of its own.
+//
+//   classroom_candidate engine|bare NUMBER SEED PAUSE_MS DIRECTORY
+//
+// It opens the results journal and the question bank of the alias db as the test program does
+// (engine), or the two table files with bare SQLite calls (bare), prints "ready", waits for a
+// line on its standard input, then registers and answers the fifty questions, pausing a random
+// 0..PAUSE_MS milliseconds (seeded by SEED and NUMBER) before each answer. It prints one line
+// per step:
+//
+//   R <µs> <µs>     the registration: Insert, Set the five fields, Post, re-position, query 1
+//   A <µs> <µs>...  one answer: Edit, Set Q<n>, Post, close query n, run query n+1; then its
+//                   parts: Edit, Set and Post, the query (bare: the UPDATE, the SELECT)
+//   E <message>     a step that failed (the candidate goes on)
+//   T <ns> <ns>     the steady clock when the first answer began and the last one ended
+//
+// Candidate NUMBER answers question n with answer ((NUMBER + n) mod 3) + 1, whose weight in the
+// benchmark's question bank is that number; its surname is "Кандидат NUMBER".
+#include "database/database.h"
+#include "database/storage/write_wait.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zachet::db;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+qint64 sinceEpochNs(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// The moments a step marks between its parts (the end of Edit, of Post).
+std::vector<Clock::time_point> marks;
+void mark() { marks.push_back(Clock::now()); }
+
+// Runs `step`, printing its time under `tag` and the times of the parts it marked, or its
+// error.
+template <class Step>
+void timed(char tag, Step&& step) {
+    marks.clear();
+    const Clock::time_point start = Clock::now();
+    try {
+        step();
+    } catch (const DatabaseError& e) {
+        std::printf("E %s\n", e.what());
+        return;
+    } catch (const std::exception& e) {
+        std::printf("E %s\n", e.what());
+        return;
+    }
+    mark();
+    const auto us = [](Clock::time_point a, Clock::time_point b) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(b - a).count());
+    };
+    std::printf("%c %lld", tag, us(start, marks.back()));
+    for (size_t i = 0; i < marks.size(); ++i)
+        std::printf(" %lld", us(i == 0 ? start : marks[i - 1], marks[i]));
+    std::printf("\n");
+}
+
+int answerOf(int number, int n) { return (number + n) % 3 + 1; }
+
+QString surname(int number) { return QStringLiteral("Кандидат %1").arg(number); }
+
+// The test program's own views, built as its data module builds them.
+class EngineCandidate {
+public:
+    explicit EngineCandidate(int number) : m_number(number) {
+        m_db.setAliasName(QStringLiteral("db"));
+        m_db.setDatabaseName(QStringLiteral("db"));
+        m_db.open();
+        m_journal.setObjectName(QStringLiteral("Table1"));
+        m_journal.setDatabaseName(QStringLiteral("db"));
+        m_journal.setTableName(QStringLiteral("test.db"));
+        m_journal.setIndexFieldNames(QStringLiteral("Id"));
+        m_journal.addFields(resultsJournalTable().fields);
+        m_journal.addField(FieldDef{QStringLiteral("ball"), FieldType::Number, 0, false, true});
+        Field* ball = &m_journal.fieldByName(QStringLiteral("ball"));
+        m_journal.setOnCalcFields([this, ball](Dataset&) {
+            double sum = 0;
+            for (int n = 1; n <= kQuestionCount; ++n)
+                sum += m_journal.field(5 + n).asFloat();  // Q1 is the journal's seventh field
+            ball->setValue(sum);
+        });
+        for (int n = 1; n <= kQuestionCount; ++n) {
+            auto& q = m_questions[size_t(n - 1)];
+            q = std::make_unique<Query>();
+            q->setObjectName(QStringLiteral("Q%1").arg(n));
+            q->setDatabaseName(QStringLiteral("db"));
+            q->setSql({QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
+                       QStringLiteral("FROM \"que.db\" Que"),
+                       QStringLiteral("WHERE  Nom = %1").arg(n)});
+        }
+        m_journal.open();
+        m_journal.last();
+    }
+
+    void registration() {
+        m_journal.insert();
+        m_journal.fieldByName(QStringLiteral("Date")).setValue(QDate::currentDate());
+        m_journal.fieldByName(QStringLiteral("Fam")).setAsString(surname(m_number));
+        m_journal.fieldByName(QStringLiteral("Im")).setAsString(QStringLiteral("Имя"));
+        m_journal.fieldByName(QStringLiteral("Otch")).setAsString(QStringLiteral("Отчество"));
+        m_journal.fieldByName(QStringLiteral("Grupp")).setAsString(QString::number(m_number));
+        m_journal.post();
+        m_journal.reposition();
+        run(1);
+    }
+
+    void answer(int n) {
+        m_journal.edit();
+        mark();
+        const QString weight =
+            query(n).fieldByName(QStringLiteral("B%1").arg(answerOf(m_number, n))).asString();
+        m_journal.fieldByName(QStringLiteral("Q%1").arg(n)).setAsString(weight);
+        m_journal.post();
+        mark();
+        query(n).close();
+        if (n < kQuestionCount) run(n + 1);
+    }
+
+private:
+    Query& query(int n) { return *m_questions[size_t(n - 1)]; }
+    void run(int n) {
+        query(n).close();
+        query(n).prepare();
+        query(n).open();
+    }
+
+    int m_number;
+    Connection m_db;
+    Table m_journal;
+    std::array<std::unique_ptr<Query>, kQuestionCount> m_questions;
+};
+
+// The same writes and reads with bare SQLite calls: the same durability (WAL,
+// synchronous=FULL) and the same wait for the write lock.
+class BareCandidate {
+public:
+    BareCandidate(int number, const QString& directory) : m_number(number) {
+        m_journal = open(directory + QStringLiteral("/test.db"));
+        m_bank = open(directory + QStringLiteral("/que.db"));
+        m_insert = prepare(
+            m_journal, "INSERT INTO test (Date, Fam, Im, Otch, Grupp) VALUES (?1, ?2, ?3, ?4, ?5)");
+        for (int n = 1; n <= kQuestionCount; ++n)
+            m_update[size_t(n - 1)] = prepare(
+                m_journal,
+                QStringLiteral("UPDATE test SET Q%1 = ?1 WHERE rowid = ?2").arg(n).toUtf8());
+        m_question =
+            prepare(m_bank, "SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3 FROM que WHERE Nom = ?1");
+    }
+    ~BareCandidate() {
+        sqlite3_finalize(m_insert);
+        for (sqlite3_stmt* s : m_update) sqlite3_finalize(s);
+        sqlite3_finalize(m_question);
+        sqlite3_close(m_journal);
+        sqlite3_close(m_bank);
+    }
+
+    void registration() {
+        const QByteArray date = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+        const QByteArray fam = surname(m_number).toUtf8(), group = QByteArray::number(m_number);
+        sqlite3_bind_text(m_insert, 1, date.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_insert, 2, fam.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_insert, 3, "Имя", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 4, "Отчество", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 5, group.constData(), -1, SQLITE_TRANSIENT);
+        step(m_insert, m_journal);
+        m_row = sqlite3_last_insert_rowid(m_journal);
+        readQuestion(1);
+    }
+
+    void answer(int n) {
+        sqlite3_stmt* update = m_update[size_t(n - 1)];
+        sqlite3_bind_double(update, 1, answerOf(m_number, n));
+        sqlite3_bind_int64(update, 2, m_row);
+        step(update, m_journal);
+        mark();
+        if (n < kQuestionCount) readQuestion(n + 1);
+    }
+
+private:
+    static sqlite3* open(const QString& file) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + file.toStdString());
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                     nullptr);
+        table_file::waitForWriteLock(db);
+        return db;
+    }
+    static sqlite3_stmt* prepare(sqlite3* db, const QByteArray& sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        return s;
+    }
+    static void step(sqlite3_stmt* s, sqlite3* db) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {}
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    void readQuestion(int n) {
+        sqlite3_bind_int(m_question, 1, n);
+        step(m_question, m_bank);
+    }
+
+    int m_number;
+    sqlite3* m_journal = nullptr;
+    sqlite3* m_bank = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    std::array<sqlite3_stmt*, kQuestionCount> m_update{};
+    sqlite3_stmt* m_question = nullptr;
+    qint64 m_row = -1;
+};
+
+template <class Candidate>
+int take(Candidate& candidate, int number, unsigned seed, int pauseMs) {
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string go;
+    if (!std::getline(std::cin, go)) return 3;
+    std::mt19937 random(seed * 1000u + unsigned(number));
+    std::uniform_int_distribution<int> pause(0, pauseMs);
+    timed('R', [&] { candidate.registration(); });
+    Clock::time_point first{}, end{};
+    for (int n = 1; n <= kQuestionCount; ++n) {
+        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        if (n == 1) first = Clock::now();
+        timed('A', [&] { candidate.answer(n); });
+    }
+    end = Clock::now();
+    std::printf("T %lld %lld\n", static_cast<long long>(sinceEpochNs(first)),
+                static_cast<long long>(sinceEpochNs(end)));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s engine|bare NUMBER SEED PAUSE_MS DIRECTORY\n", argv[0]);
+        return 64;
+    }
+    const std::string mode = argv[1];
+    const int number = std::atoi(argv[2]);
+    const unsigned seed = unsigned(std::atoi(argv[3]));
+    const int pauseMs = std::atoi(argv[4]);
+    try {
+        if (mode == "bare") {
+            BareCandidate candidate(number, QString::fromLocal8Bit(argv[5]));
+            return take(candidate, number, seed, pauseMs);
+        }
+        EngineCandidate candidate(number);
+        return take(candidate, number, seed, pauseMs);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        return 2;
+    }
+}
