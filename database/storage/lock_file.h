@@ -18,6 +18,8 @@
 #include <QString>
 #include <cstdint>
 
+struct flock;
+
 namespace zachet::db {
 
 class LockFile {
@@ -32,14 +34,30 @@ public:
     static constexpr std::int64_t kTableByte = 0;
     static std::int64_t rowByte(std::int64_t key) { return key + 1; }
 
-    // Each returns false when another holder has a conflicting lock.
+    // Each takes the lock without waiting and returns true, or returns false when another
+    // holder has a conflicting lock (the system says EAGAIN or EACCES). Any other failure is no
+    // conflict and throws DatabaseError naming the table (and the row, for a row's byte) and the
+    // system's reason: a lock file this user may only read (an exclusive lock needs it open for
+    // writing), no locks left in the system (ENOLCK), and so on.
     bool tryShared(std::int64_t byte);
     bool tryExclusive(std::int64_t byte);
-    void unlock(std::int64_t byte);
+    // Releases this holder's lock on `byte`; never throws (closing the file releases every lock
+    // of the holder in any case).
+    void unlock(std::int64_t byte) noexcept;
+
+    // The call that places, changes and releases locks: fcntl(fd, F_OFD_SETLK, request) unless a
+    // fault-injection test sets another (which fails as the system would, with errno set).
+    // Returns the call that was in use.
+    using SetLockCall = int (*)(int fd, struct ::flock* request);
+    static SetLockCall setSetLockCall(SetLockCall call);
 
 private:
     bool tryLock(short type, std::int64_t byte);
+    [[noreturn]] void fail(std::int64_t byte, int error) const;
+
+    QString m_tableName;
     int m_fd = -1;
+    int m_readOnlyBecause = 0;  // why the file was opened only for reading (errno); 0 if not
 };
 
 }  // namespace zachet::db

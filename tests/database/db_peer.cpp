@@ -2,6 +2,7 @@
 //
 //   db_peer open TABLE        opens TABLE (alias db) and holds it open
 //   db_peer edit TABLE        opens TABLE and edits its first row, holding the row lock
+//   db_peer empty TABLE       empties TABLE (without opening it)
 //
 // It prints "ready" once it holds what it was asked for (or "error: ..." and exits 2), then
 // waits until its standard input closes, and exits 0.
@@ -20,8 +21,13 @@ int main(int argc, char** argv) {
     table.setDatabaseName(QStringLiteral("db"));
     table.setTableName(QString::fromLocal8Bit(argv[2]));
     try {
-        table.open();
-        if (std::string(argv[1]) == "edit") table.edit();
+        const std::string what = argv[1];
+        if (what == "empty") {
+            table.emptyTable();
+        } else {
+            table.open();
+            if (what == "edit") table.edit();
+        }
     } catch (const zachet::db::DatabaseError& e) {
         std::printf("error: %s\n", e.what());
         return 2;

@@ -1,12 +1,15 @@
 // Locks between programs, with a real second process: a row being edited, a table held open,
 // and what remains when that process is killed.
 #include "database/database.h"
+#include "database/storage/lock_file.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_database.h"
 
 #include <QProcess>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -29,6 +32,27 @@ std::unique_ptr<QProcess> startPeer(const QString& what, const QString& table) {
     }
     return p;
 }
+
+// Makes the system's lock call fail for requests of one type, as long as it lives.
+class FailingLocks {
+public:
+    FailingLocks(short type, int error) {
+        s_type = type;
+        s_error = error;
+        m_previous = LockFile::setSetLockCall(&failing);
+    }
+    ~FailingLocks() { LockFile::setSetLockCall(m_previous); }
+
+private:
+    static int failing(int fd, struct flock* request) {
+        if (request->l_type != s_type) return ::fcntl(fd, F_OFD_SETLK, request);
+        errno = s_error;
+        return -1;
+    }
+    static inline short s_type = 0;
+    static inline int s_error = 0;
+    LockFile::SetLockCall m_previous = nullptr;
+};
 
 void endPeer(QProcess& p, bool kill) {
     if (kill)
@@ -109,10 +133,36 @@ private slots:
         t2.emptyTable();  // an empty journal empties fine
     }
 
-    void readOnlyFileForAnotherUser() {
+    // Another user's files, as a second account on the classroom computer meets them. Root may
+    // write any file, so the peer runs as nobody. A lock file this user may only read allows
+    // shared locks alone: what needs an exclusive one is refused with the engine's reason, never
+    // reported as somebody else's lock.
+    void anotherUsersFiles_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("lockFileMadeByOwner");
+        QTest::addColumn<bool>("tableWritable");
+        QTest::addColumn<QString>("expected");
+        const QString readOnlyLocks =
+            QStringLiteral("Permission denied (its lock file can only be read by this user)");
+        QTest::newRow("read-only table: edit refused by the view")
+            << "edit"
+            << "que.db" << false << false << "error: Table1: Cannot modify a read-only dataset";
+        QTest::newRow("read-only lock file: emptying fails with the reason, not as in use")
+            << "empty"
+            << "test.db" << true << false << "error: Cannot lock table 'test.db': " + readOnlyLocks;
+        QTest::newRow("read-only lock file of a writable table: edit fails with the reason")
+            << "edit"
+            << "que.db" << true << true
+            << "error: Cannot lock row 1 of table 'que.db': " + readOnlyLocks;
+    }
+    void anotherUsersFiles() {
+        QFETCH(QString, command);
+        QFETCH(QString, table);
+        QFETCH(bool, lockFileMadeByOwner);
+        QFETCH(bool, tableWritable);
+        QFETCH(QString, expected);
         if (db->onServer()) QSKIP("about table files");
-        // A question bank this user may read but not write: it opens, and editing is refused.
-        // Root may write any file, so the peer runs as nobody.
         if (::geteuid() != 0) QSKIP("needs root to run the peer as another user");
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("setpriv not installed");
@@ -120,18 +170,75 @@ private slots:
             QFile::setPermissions(dir,
                                   QFile::permissions(dir) | QFile::ExeOther | QFile::ReadOther);
         QFile::setPermissions(db->path(), QFileDevice::Permissions(0x7777));
-        for (const QString& f : {db->path() + "/que.db", db->configPath()})
-            QFile::setPermissions(
-                f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        const QFileDevice::Permissions readable =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup;
+        const QString file = db->filePath(table);
+        for (const QString& f : {file, db->configPath()}) QFile::setPermissions(f, readable);
+        if (lockFileMadeByOwner) {
+            // The owner's program made the lock file, with the table's permissions.
+            Table t;
+            t.setDatabaseName(QStringLiteral("db"));
+            t.setTableName(table);
+            t.open();
+        }
+        if (tableWritable)
+            QFile::setPermissions(file, readable | QFile::WriteOther | QFile::WriteGroup);
         QProcess p;
         p.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                 QStringLiteral("--clear-groups"), QStringLiteral(DB_PEER_PATH),
-                 QStringLiteral("edit"), QStringLiteral("que.db")});
+                 QStringLiteral("--clear-groups"), QStringLiteral(DB_PEER_PATH), command, table});
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.readAllStandardOutput().trimmed(),
-                 QByteArray("error: Table1: Cannot modify a read-only dataset"));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput().trimmed()), expected);
+    }
+
+    // Failures of the system's lock call, acted out: only a conflict is reported as one; any
+    // other failure names the table and the system's reason, and leaves nothing held.
+    void lockFailuresAreNotConflicts_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<short>("type");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no locks left: open") << "open" << short(F_RDLCK) << ENOLCK
+                                             << "Cannot lock table 'que.db': No locks available";
+        QTest::newRow("no locks left: edit")
+            << "edit" << short(F_WRLCK) << ENOLCK
+            << "Cannot lock row 1 of table 'que.db': No locks available";
+        QTest::newRow("interrupted: emptying")
+            << "empty" << short(F_WRLCK) << EINTR
+            << "Cannot lock table 'que.db': Interrupted system call";
+        QTest::newRow("conflict (EAGAIN): edit")
+            << "edit" << short(F_WRLCK) << EAGAIN
+            << "Record locked by another user: table 'que.db', row 1";
+        QTest::newRow("conflict (EACCES): emptying")
+            << "empty" << short(F_WRLCK) << EACCES
+            << "Table 'que.db' is open in another program or view and cannot be emptied";
+    }
+    void lockFailuresAreNotConflicts() {
+        QFETCH(QString, operation);
+        QFETCH(short, type);
+        QFETCH(int, error);
+        QFETCH(QString, expected);
+        if (db->onServer()) QSKIP("about the lock files of a directory");
+        Table t;
+        t.setDatabaseName(QStringLiteral("db"));
+        t.setTableName(QStringLiteral("que.db"));
+        if (operation == QStringLiteral("edit")) t.open();
+        const auto run = [&] {
+            if (operation == QStringLiteral("empty"))
+                t.emptyTable();
+            else if (operation == QStringLiteral("open"))
+                t.open();
+            else
+                t.edit();
+        };
+        {
+            FailingLocks failing(type, error);
+            QCOMPARE(errorOf(run), expected);
+        }
+        QCOMPARE(t.state(), operation == QStringLiteral("edit") ? DatasetState::Browse
+                                                                : DatasetState::Inactive);
+        QCOMPARE(errorOf(run), QStringLiteral("<no error>"));  // nothing was left held
     }
 
     void lockFilesAreNotInherited() {
