@@ -4,9 +4,7 @@ namespace zachet::admin {
 
 const QList<Command>& commands() {
     static const QList<Command> all{
-        initCommand(),
-        checkCommand(),
-        aliasCommand(),
+        initCommand(), checkCommand(), aliasCommand(), paradoxDumpCommand(), importParadoxCommand(),
     };
     return all;
 }

@@ -9,6 +9,8 @@ namespace zachet::admin {
 Command initCommand();
 Command checkCommand();
 Command aliasCommand();
+Command paradoxDumpCommand();
+Command importParadoxCommand();
 
 const QList<Command>& commands();
 

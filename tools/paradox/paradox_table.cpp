@@ -3,10 +3,10 @@
 #include "tools/paradox/byte_reader.h"
 #include "tools/paradox/code_page.h"
 #include "tools/paradox/field_values.h"
+#include "tools/paradox/file_names.h"
 #include "tools/paradox/memo_file.h"
 #include "tools/paradox/paradox_format.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -39,19 +39,15 @@ QByteArray readWholeFile(const QString& path) {
 // The memo file beside `dbPath`: same base name, extension .mb in any letter case.
 std::optional<QString> findMemoFile(const QString& dbPath) {
     const QFileInfo db(dbPath);
-    const QString wanted = db.completeBaseName() + QStringLiteral(".mb");
-    const QDir dir = db.absoluteDir();
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-    return std::nullopt;
+    return findFileIgnoringCase(db.absolutePath(), db.completeBaseName() + QStringLiteral(".mb"));
 }
 
+// The memo file's name for messages: the .DB's with the extension MB, in the same case.
 QString memoFileName(const QString& dbName) {
-    const QFileInfo db(dbName);
-    const QString suffix =
-        db.suffix() == db.suffix().toUpper() ? QStringLiteral(".MB") : QStringLiteral(".mb");
-    return db.path() == QLatin1String(".") ? db.completeBaseName() + suffix
-                                           : db.dir().filePath(db.completeBaseName() + suffix);
+    const QString suffix = QFileInfo(dbName).suffix();
+    if (suffix.isEmpty()) return dbName + QStringLiteral(".mb");
+    const QString base = dbName.left(dbName.size() - suffix.size());
+    return base + (suffix == suffix.toUpper() ? QStringLiteral("MB") : QStringLiteral("mb"));
 }
 
 bool validBlockSize(int kib) {
