@@ -1,15 +1,13 @@
 #include "ui/text_line_cache.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRect>
-#include <QTextLine>
 
 namespace zachet::ui {
 namespace {
 
-// What QPainter::drawText gives a line that must not wrap: room enough for any text.
-constexpr qreal kUnboundedWidth = 0x01000000;
 // Tabs are declined with the text itself, so a label's standing TextExpandTabs does not matter.
 constexpr int kUnsupportedFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere |
                                   Qt::TextJustificationForced | Qt::TextForceRightToLeft |
@@ -27,31 +25,30 @@ bool TextLineCache::isPlainLine(const QString& text) {
     return !text.isRightToLeft();
 }
 
-const QTextLayout& TextLineCache::layoutOf(const QString& text, QPainter& painter) {
+const TextLineCache::Line& TextLineCache::lineOf(const QString& text, QPainter& painter) {
     const QFont& font = painter.font();
     const int dpi = painter.device()->logicalDpiY();
     std::vector<Line>& kept = m_lines[text];
     for (const Line& line : kept)
-        if (line.dpi == dpi && line.font == font) return *line.layout;
+        if (line.dpi == dpi && line.font == font) return line;
     if (m_size >= kCapacity) {
         m_lines.clear();
         m_size = 0;
-        return layoutOf(text, painter);
+        return lineOf(text, painter);
     }
-    auto layout = std::make_shared<QTextLayout>(text, font, painter.device());
-    layout->setCacheEnabled(true);
-    QTextOption option = layout->textOption();
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    // Trailing blanks count in the width, as drawText counts them when it aligns a line.
+    QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(kUnboundedWidth);
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    kept.push_back({font, dpi, std::move(layout)});
+    laidOut.setTextOption(option);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(painter.transform(), QFont(font, painter.device()));
+    const QFontMetricsF metrics(font, painter.device());
+    kept.push_back({font, dpi, std::move(laidOut), metrics.ascent() + metrics.descent()});
     ++m_size;
-    return *kept.back().layout;
+    return kept.back();
 }
 
 bool TextLineCache::draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
@@ -61,14 +58,10 @@ bool TextLineCache::draw(QPainter& painter, const QRect& rect, int flags, const 
         return false;
     const QFont& font = painter.font();
     if (font.underline() || font.overline() || font.strikeOut() || !isPlainLine(text)) return false;
-    const QTextLayout& layout = layoutOf(text, painter);
-    if (layout.lineCount() != 1) return false;
-    const QTextLine line = layout.lineAt(0);
-
+    const Line& line = lineOf(text, painter);
     // The placement rules of drawText for one line.
-    // Unrounded, as drawText adds it up (QTextLine::height() rounds up).
-    const qreal height = line.ascent() + line.descent();
-    const qreal width = line.naturalTextWidth();
+    const qreal height = line.height;
+    const qreal width = line.text.size().width();
     qreal yoff = 0;
     if (flags & Qt::AlignBottom)
         yoff = rect.height() - height;
@@ -85,7 +78,7 @@ bool TextLineCache::draw(QPainter& painter, const QRect& rect, int flags, const 
     // A right-aligned line that begins with blanks would also shift by their width.
     if ((flags & Qt::AlignRight) && text.front().isSpace()) return false;
 
-    line.draw(&painter, QPointF(rect.x() + xoff(line.horizontalAdvance()), rect.y() + yoff));
+    painter.drawStaticText(QPointF(rect.x() + xoff(width), rect.y() + yoff), line.text);
     return true;
 }
 
