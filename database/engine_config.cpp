@@ -13,10 +13,12 @@ namespace zachet::db {
 
 namespace {
 
+// $XDG_CONFIG_HOME/zachet/engine.ini, by default ~/.config/zachet/engine.ini. The generic
+// location, not ConfigLocation, which would add each program's own name and so give the two
+// programs and the admin tool three different files.
 QString userConfigFile() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/zachet/engine.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/zachet/engine.ini");
 }
 
 const QString kSystemConfigFile = QStringLiteral("/etc/zachet/engine.ini");

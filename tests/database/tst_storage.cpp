@@ -210,6 +210,61 @@ private slots:
         QCOMPARE(storage.rowCount(QStringLiteral("que.db")), 2);
     }
 
+    // Where the engine looks for its configuration when no file is named: $XDG_CONFIG_HOME, by
+    // default ~/.config. `xdg` and `named` are relative to a temporary home; "-" leaves unset.
+    void configurationFileOfTheUser_data() {
+        QTest::addColumn<QString>("xdg");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("XDG_CONFIG_HOME set") << "/xdg"
+                                             << "-"
+                                             << "/xdg/zachet/engine.ini";
+        QTest::newRow("XDG_CONFIG_HOME unset: ~/.config") << "-"
+                                                          << "-"
+                                                          << "/home/.config/zachet/engine.ini";
+        QTest::newRow("XDG_CONFIG_HOME empty: ~/.config") << ""
+                                                          << "-"
+                                                          << "/home/.config/zachet/engine.ini";
+        QTest::newRow("ZACHET_ENGINE_CONFIG before XDG") << "/xdg"
+                                                         << "/other.ini"
+                                                         << "/other.ini";
+    }
+    void configurationFileOfTheUser() {
+        QFETCH(QString, xdg);
+        QFETCH(QString, named);
+        QFETCH(QString, expected);
+        const QTemporaryDir tmp;
+        const auto inTmp = [&](const QString& p) { return p.startsWith('/') ? tmp.path() + p : p; };
+        const struct Saved {
+            const char* name;
+            QByteArray value;
+            bool set;
+        } saved[] = {{"HOME", qgetenv("HOME"), qEnvironmentVariableIsSet("HOME")},
+                     {"XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME"),
+                      qEnvironmentVariableIsSet("XDG_CONFIG_HOME")},
+                     {"ZACHET_ENGINE_CONFIG", qgetenv("ZACHET_ENGINE_CONFIG"),
+                      qEnvironmentVariableIsSet("ZACHET_ENGINE_CONFIG")}};
+        const auto setOrUnset = [](const char* name, const QString& value) {
+            if (value == QLatin1String("-"))
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
+        };
+        setOrUnset("HOME", tmp.path() + QStringLiteral("/home"));
+        setOrUnset("XDG_CONFIG_HOME", inTmp(xdg));
+        setOrUnset("ZACHET_ENGINE_CONFIG", inTmp(named));
+        const QString written = EngineConfig::writableConfigFilePath();
+        // The user's file is read once it exists, before the system's.
+        QVERIFY(QDir().mkpath(QFileInfo(inTmp(expected)).path()));
+        QFile file(inTmp(expected));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString read = EngineConfig::configFilePath();
+        for (const Saved& v : saved) v.set ? qputenv(v.name, v.value) : qunsetenv(v.name);
+        QCOMPARE(written, inTmp(expected));
+        QCOMPARE(read, inTmp(expected));
+    }
+
     void aliasConfigurationRoundTrip() {
         TempDatabase db({}, false);
         EngineConfig::setAlias(QStringLiteral("db"), QStringLiteral("/srv/класс 7"));
