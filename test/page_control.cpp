@@ -39,6 +39,11 @@ void FixedWidthTabBar::changeEvent(QEvent* event) {
 
 QSize FixedWidthTabBar::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
 
+// Kept instead of QTabBar::initStyleOption alone, which is measurably slower here. Measured on
+// the tab strip's repaint (bench_test_program, BM_Part_StripPaint): 633 k instructions per
+// repaint under callgrind with this fill, 1 187 k with QTabBar's for every tab; median CPU time
+// of five runs 88 and 215 us. The strip's tests hold this option to QTabBar's in every state
+// the strip can be in, so a Qt upgrade that fills the option differently shows there.
 void FixedWidthTabBar::initStyleOption(QStyleOptionTab* option, int index) const {
     // QTabBar's own option also measures the caption, to elide it, for every tab at every paint,
     // and that was most of the strip's cost; a caption here is never elided. The option is

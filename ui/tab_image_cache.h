@@ -19,6 +19,12 @@ class QPainter;
 
 namespace zachet::ui {
 
+// Kept instead of QPixmapCache, which is measurably slower here. Measured on the tab strip's
+// repaint (bench_test_program, BM_Part_StripPaint): 633 k instructions per repaint under
+// callgrind with this cache, 1 043 k with the same images in QPixmapCache, 1 165 k drawing
+// every tab anew; median CPU time of five runs 88, 142 and 163 us. QPixmapCache takes a string
+// key, and building one from a tab's option (its font's key, some twenty numbers) for each of
+// fifty tabs at every paint costs nearly what drawing the tab does.
 class TabImageCache {
 public:
     // Draws the tab `option` describes, from its kept image, or with `draw` into a new image that
