@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -84,7 +85,32 @@ void ClassicStyle::drawControl(ControlElement element, const QStyleOption* optio
     AdjustedStyle::drawControl(element, option, painter, widget);
 }
 
-void chooseClassicStyle() { QApplication::setStyle(new ClassicStyle); }
+namespace {
+
+// A style set before the application exists has no owner: Qt deletes a replaced application
+// style only when it is a child of the application, and it replaces this one when the user
+// names a style of their own. So the chosen style becomes the application's child as soon as
+// the application is made, before the user's style is applied.
+QPointer<QStyle>& chosenStyle() {
+    static QPointer<QStyle> style;
+    return style;
+}
+
+void adoptChosenStyle() {
+    if (QStyle* style = chosenStyle(); style && !style->parent()) style->setParent(qApp);
+}
+
+}  // namespace
+
+void chooseClassicStyle() {
+    static const bool adopting = [] {
+        qAddPreRoutine(adoptChosenStyle);
+        return true;
+    }();
+    Q_UNUSED(adopting);
+    chosenStyle() = new ClassicStyle;
+    QApplication::setStyle(chosenStyle());
+}
 
 QStyle* newApplicationStyle(PixelMetrics metrics) {
     if (qobject_cast<ClassicStyle*>(QApplication::style()))
