@@ -1,11 +1,9 @@
 #include "ui/data_edit.h"
 
 namespace zachet::ui {
-namespace {
-constexpr int kUnlimited = 32767;  // QLineEdit's own default
-}
 
-DataEdit::DataEdit(QWidget* parent) : BoundTextControl(parent) {
+DataEdit::DataEdit(QWidget* parent) : BoundTextControl(parent), m_limit(new CharacterLimit(this)) {
+    setValidator(m_limit);
     connect(this, &QLineEdit::textChanged, this, [this] { noteTextChange(); });
     editingChanged();
 }
@@ -15,9 +13,7 @@ void DataEdit::showFieldText(const QString& text) {
 }
 
 void DataEdit::editingChanged() {
-    // Setting the limit sets the text again, losing selection and undo: only on a change.
-    const int limit = m_link.maxLength() > 0 ? m_link.maxLength() : kUnlimited;
-    if (limit != maxLength()) setMaxLength(limit);
+    m_limit->setLimit(m_link.maxLength());
     BoundTextControl::editingChanged();
 }
 

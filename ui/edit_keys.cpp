@@ -17,8 +17,9 @@ bool isPrintable(const QKeyEvent& e) {
     // some layouts type a character.
     if (bool(mods & Qt::ControlModifier) != bool(mods & Qt::AltModifier)) return false;
     if (mods & Qt::MetaModifier) return false;
-    const QString text = e.text();
-    return !text.isEmpty() && text.at(0).isPrint();
+    // The first character, not its first UTF-16 unit: an emoji is printable, half of it is not.
+    const QList<uint> text = e.text().toUcs4();
+    return !text.isEmpty() && QChar::isPrint(char32_t(text.first()));
 }
 
 bool isPasteOrCut(const QKeyEvent& e) {

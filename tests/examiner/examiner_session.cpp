@@ -63,15 +63,17 @@ void ExaminerSession::type(const QString& name, const QString& text) {
     QWidget* w = control(name);
     if (!w) qFatal("no control %s", qPrintable(name));
     // QTest's own typing knows only ASCII; a Cyrillic letter comes as the key of that letter
-    // carrying its text, as a keyboard with a Russian layout sends it.
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(w, c.toLatin1());
+    // carrying its text, as a keyboard with a Russian layout sends it, and a character outside
+    // the Basic Multilingual Plane (an emoji) as one key carrying both halves of its pair.
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80) {
+            QTest::keyClick(w, char(c));
             continue;
         }
-        const auto code = Qt::Key(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Press, w, code, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, code, QString(c), Qt::NoModifier);
+        const auto code = Qt::Key(QChar::toUpper(c));
+        const QString one = QString::fromUcs4(&c, 1);
+        QTest::sendKeyEvent(QTest::Press, w, code, one, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, code, one, Qt::NoModifier);
     }
 }
 

@@ -205,13 +205,14 @@ private slots:
                                   << "a";
         QTest::newRow("emptied") << "DBEdit3" << 6 << "\b"
                                  << "";
+        QTest::newRow("an emoji, one character of two UTF-16 units")
+            << "DBEdit3" << 6 << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600");
     }
     void weightBoxTakesOneCharacter() {
         QFETCH(QString, control);
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        QCOMPARE(s->control<QLineEdit>(control)->maxLength(), 1);
         s->key(control, Qt::Key_A, Qt::ControlModifier);
         if (typed == QLatin1String("\b"))
             s->key(control, Qt::Key_Backspace);

@@ -458,10 +458,57 @@ private slots:
         QCOMPARE(table->rows.at(0).at(1).toString(), QString(25, u'Ж'));
         QCOMPARE(table->rows.at(0).at(3).toString(), QStringLiteral("7"));
 
-        // A number field and a memo have no limit; rebinding takes the new field's size.
-        QCOMPARE(edit(QStringLiteral("DBEdit4"))->maxLength(), 32767);
+        // A number field has no limit; rebinding takes the new field's size.
+        QCOMPARE(edit(QStringLiteral("DBEdit4"))->characterLimit(), 0);
         weight->setDataField(QStringLiteral("Name"));
-        QCOMPARE(weight->maxLength(), 25);
+        QCOMPARE(weight->characterLimit(), 25);
+    }
+
+    // The limit counts characters, as the field does: an emoji (two UTF-16 units) is one, and
+    // is never split. What is typed or pasted past the limit goes, the rest of the text stays.
+    void limitCountsCharacters_data() {
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("cursor");   // where the change is made, -1: after selecting all
+        QTest::addColumn<QString>("how");  // "key": one key event carrying the input, or "paste"
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("emoji typed as one key into one character")
+            << "DBEdit2" << 3 << -1 << "key" << emoji << emoji;
+        QTest::newRow("two emoji pasted into one character")
+            << "DBEdit2" << 3 << -1 << "paste" << emoji + emoji << emoji;
+        QTest::newRow("emoji pasted into the last character of 25")
+            << "DBEdit1" << 1 << -1 << "paste" << QString(24, u'a') + emoji + emoji
+            << QString(24, u'a') + emoji;
+        QTest::newRow("pasted in the middle keeps the text after the cursor")
+            << "DBEdit1" << 1 << 1 << "paste" << QString(30, u'x')
+            << QStringLiteral("a") + QString(22, u'x') + QStringLiteral("bc");
+        QTest::newRow("a letter typed into a full edit is refused")
+            << "DBEdit2" << 3 << 1 << "key" << QStringLiteral("7") << QStringLiteral("5");
+    }
+    void limitCountsCharacters() {
+        QFETCH(QString, control);
+        QFETCH(int, column);
+        QFETCH(int, cursor);
+        QFETCH(QString, how);
+        QFETCH(QString, input);
+        QFETCH(QString, shown);
+        auto* e = edit(control);
+        e->setFocus();
+        if (cursor < 0)
+            e->selectAll();
+        else
+            e->setCursorPosition(cursor);
+        if (how == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(input);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, input, Qt::NoModifier);
+        }
+        QCOMPARE(e->text(), shown);
+        view->post();
+        QCOMPARE(table->rows.at(0).at(column).toString(), shown);
     }
 
     void textGoesToTheRecordWhenTheFocusLeaves() {
