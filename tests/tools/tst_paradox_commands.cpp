@@ -373,7 +373,8 @@ void TestParadoxCommands::importRefuses_data() {
                                         db::resultsJournalTable(),
                                         [](ParadoxTableSpec& s) { s.rows[2][0] = s.rows[0][0]; },
                                         QStringLiteral("Test.db"))
-                                 << QStringList() << 1 << "already has a row with Id 7";
+                                 << QStringList() << 1
+                                 << "Test.db: row 3, field 'Id': 7 is the Id of row 1 too";
     QTest::newRow("a damaged table")
         << Spoil([](TestParadoxCommands*, const QString& source, const QString&) {
                QFile f(QDir(source).filePath(QStringLiteral("res.DB")));

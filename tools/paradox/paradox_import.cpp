@@ -2,6 +2,7 @@
 
 #include "database/field.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -92,6 +93,7 @@ QList<QVariantList> importRows(const ParadoxTable& table, const db::TableDefinit
     for (const db::FieldDef& def : definition.fields) source << table.fieldIndex(def.name);
     QList<QVariantList> rows;
     rows.reserve(table.rowCount());
+    QHash<qint64, int> rowOfId;  // an autoincrement field's values are the rows' identities
     table.forEachRow([&](const QVariantList& values) {
         QVariantList row;
         row.reserve(source.size());
@@ -99,6 +101,14 @@ QList<QVariantList> importRows(const ParadoxTable& table, const db::TableDefinit
             const db::FieldDef& def = definition.fields.at(i);
             QString problem;
             row << converted(values.at(source.at(i)), def, problem);
+            if (problem.isEmpty() && def.type == db::FieldType::AutoInc) {
+                const int first = rowOfId.value(row.last().toLongLong(), 0);
+                if (first)
+                    problem = QStringLiteral("%1 is the Id of row %2 too")
+                                  .arg(row.last().toLongLong())
+                                  .arg(first);
+                rowOfId.insert(row.last().toLongLong(), int(rows.size()) + 1);
+            }
             if (!problem.isEmpty())
                 throw ParadoxError(QStringLiteral("%1: row %2, field '%3': %4")
                                        .arg(table.fileName())

@@ -34,8 +34,8 @@ QStringList ignoredFields(const ParadoxTable& table, const db::TableDefinition& 
 
 // Every row of `table` (which must fit) as the definition's values in its field order, as
 // db::Database::appendRows takes them; `rowDone` is called after each row. Throws ParadoxError
-// naming the row and the field for a value that does not fit (a text too long, a fractional or
-// missing Id), or for a value the reader cannot read.
+// naming the row and the field for a value that does not fit (a text too long, a fractional,
+// missing or repeated Id), or for a value the reader cannot read.
 QList<QVariantList> importRows(const ParadoxTable& table, const db::TableDefinition& definition,
                                const std::function<void()>& rowDone = {});
 
