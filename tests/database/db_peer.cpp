@@ -7,6 +7,7 @@
 // It prints "ready" once it holds what it was asked for (or "error: ..." and exits 2), then
 // waits until its standard input closes, and exits 0.
 #include "database/database.h"
+#include "tests/support/views.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -16,17 +17,15 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3) return 64;
-    zachet::db::Table table;
-    table.setObjectName(QStringLiteral("Table1"));
-    table.setDatabaseName(QStringLiteral("db"));
-    table.setTableName(QString::fromLocal8Bit(argv[2]));
+    const auto table =
+        zachet::testing::tableView(QString::fromLocal8Bit(argv[2]), QStringLiteral("Table1"));
     try {
         const std::string what = argv[1];
         if (what == "empty") {
-            table.emptyTable();
+            table->emptyTable();
         } else {
-            table.open();
-            if (what == "edit") table.edit();
+            table->open();
+            if (what == "edit") table->edit();
         }
     } catch (const zachet::db::DatabaseError& e) {
         std::printf("error: %s\n", e.what());

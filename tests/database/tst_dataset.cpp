@@ -2,6 +2,7 @@
 #include "database/database.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -10,16 +11,18 @@
 
 using namespace zachet::db;
 using zachet::testing::errorOf;
+using zachet::testing::tableView;
 using zachet::testing::TempDatabase;
+
+// Something done to a view, as a table's data column.
+using ViewOperation = std::function<void(Table&)>;
+Q_DECLARE_METATYPE(ViewOperation)
 
 namespace {
 
 // The results journal as the test program sees it: every field, Id order, and `ball`.
 std::unique_ptr<Table> journal(const QString& name = QStringLiteral("test.db")) {
-    auto t = std::make_unique<Table>();
-    t->setObjectName(QStringLiteral("Table1"));
-    t->setDatabaseName(QStringLiteral("db"));
-    t->setTableName(name);
+    auto t = tableView(name, QStringLiteral("Table1"));
     t->setIndexFieldNames(QStringLiteral("Id"));
     t->addFields(resultsJournalTable().fields);
     t->addField(FieldDef{QStringLiteral("ball"), FieldType::Number, 0, false, true});
@@ -33,10 +36,7 @@ std::unique_ptr<Table> journal(const QString& name = QStringLiteral("test.db")) 
 }
 
 std::unique_ptr<Table> questions() {
-    auto t = std::make_unique<Table>();
-    t->setObjectName(QStringLiteral("Table1"));
-    t->setDatabaseName(QStringLiteral("db"));
-    t->setTableName(QStringLiteral("que.db"));
+    auto t = tableView(QStringLiteral("que.db"), QStringLiteral("Table1"));
     QList<FieldDef> defs = questionBankTable().fields;
     defs[0].readOnly = defs[1].readOnly = true;  // Id, Nom
     t->addFields(defs);
@@ -65,16 +65,20 @@ private slots:
     }
 
     void closedViewRefusesWithItsName_data() {
-        QTest::addColumn<int>("op");
-        for (int i = 0; i < 8; ++i) QTest::newRow(qPrintable(QString::number(i))) << i;
+        QTest::addColumn<ViewOperation>("operation");
+        QTest::newRow("next") << ViewOperation([](Table& t) { t.next(); });
+        QTest::newRow("prior") << ViewOperation([](Table& t) { t.prior(); });
+        QTest::newRow("last") << ViewOperation([](Table& t) { t.last(); });
+        QTest::newRow("first") << ViewOperation([](Table& t) { t.first(); });
+        QTest::newRow("edit") << ViewOperation([](Table& t) { t.edit(); });
+        QTest::newRow("insert") << ViewOperation([](Table& t) { t.insert(); });
+        QTest::newRow("post") << ViewOperation([](Table& t) { t.post(); });
+        QTest::newRow("reposition") << ViewOperation([](Table& t) { t.reposition(); });
     }
     void closedViewRefusesWithItsName() {
-        QFETCH(int, op);
+        QFETCH(ViewOperation, operation);
         auto t = journal();
-        const std::function<void()> ops[] = {
-            [&] { t->next(); }, [&] { t->prior(); },  [&] { t->last(); }, [&] { t->first(); },
-            [&] { t->edit(); }, [&] { t->insert(); }, [&] { t->post(); }, [&] { t->reposition(); }};
-        QCOMPARE(errorOf(ops[op]),
+        QCOMPARE(errorOf([&] { operation(*t); }),
                  QStringLiteral("Table1: Cannot perform this operation on a closed dataset"));
         t->close();  // closing a closed view does nothing
         QVERIFY(!t->isActive());
@@ -82,34 +86,32 @@ private slots:
 
     void openChecksTheFieldList_data() {
         QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("fields");  // of the view, defined as in the journal
         QTest::addColumn<QString>("message");
+        const QStringList idFamIm{"Id", "Fam", "Im"};
         QTest::newRow("missing field")
-            << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam VARCHAR(25))"
+            << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam VARCHAR(25))" << idFamIm
             << "Table1: Field 'Im' not found";
         QTest::newRow("type mismatch")
-            << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam REAL)"
+            << "CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT, Fam REAL)" << idFamIm
             << "Table1: Type mismatch for field 'Fam', expecting: String actual: Float";
         QTest::newRow("no index on Id") << "CREATE TABLE t (Id INTEGER, Fam VARCHAR(25))"
-                                        << "Table1: No index for fields 'Id'";
+                                        << QStringList{"Fam"} << "Table1: No index for fields 'Id'";
     }
     void openChecksTheFieldList() {
         if (db->onServer()) QSKIP("about table files");
         QFETCH(QString, setup);
+        QFETCH(QStringList, fields);
         QFETCH(QString, message);
         QFile::remove(db->filePath(QStringLiteral("test.db")));
         QFile f(db->filePath(QStringLiteral("test.db")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         db->exec(QStringLiteral("test.db"), setup);
-        auto t = std::make_unique<Table>();
-        t->setObjectName(QStringLiteral("Table1"));
-        t->setDatabaseName(QStringLiteral("db"));
-        t->setTableName(QStringLiteral("test.db"));
+        auto t = tableView(QStringLiteral("test.db"), QStringLiteral("Table1"));
         t->setIndexFieldNames(QStringLiteral("Id"));
-        if (message.contains(QStringLiteral("index")))
-            t->addField(FieldDef{QStringLiteral("Fam"), FieldType::Text, 25});
-        else
-            t->addFields(resultsJournalTable().fields.mid(0, 3));
+        for (const FieldDef& f : resultsJournalTable().fields)
+            if (fields.contains(f.name)) t->addField(f);
         QCOMPARE(errorOf([&] { t->open(); }), message);
         QVERIFY(!t->isActive());
         // Nothing is held open: the journal can be emptied.
@@ -126,16 +128,14 @@ private slots:
             QStringLiteral("test.db"),
             QStringLiteral("CREATE TABLE t (Id INTEGER, Fam VARCHAR(25)); CREATE INDEX i ON t(Id);"
                            "INSERT INTO t VALUES (3,'c'),(1,'a'),(2,'b');"));
-        Table t;
-        t.setDatabaseName(QStringLiteral("db"));
-        t.setTableName(QStringLiteral("test.db"));
-        t.setIndexFieldNames(QStringLiteral("Id"));
-        t.open();
+        auto t = tableView(QStringLiteral("test.db"));
+        t->setIndexFieldNames(QStringLiteral("Id"));
+        t->open();
         QStringList order;
-        for (; !t.eof(); t.next()) order << t.fieldByName(QStringLiteral("Fam")).asString();
+        for (; !t->eof(); t->next()) order << t->fieldByName(QStringLiteral("Fam")).asString();
         QCOMPARE(order, (QStringList{"a", "b", "c"}));
-        t.prior();
-        QCOMPARE(t.fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("b"));
+        t->prior();
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("b"));
     }
 
     void navigationStopsAtTheEnds() {
@@ -469,10 +469,8 @@ private slots:
         appendCandidate(*t, QStringLiteral("Раз"));
         appendCandidate(*t, QStringLiteral("Два"));
         t->close();
-        Table t2;
-        t2.setDatabaseName(QStringLiteral("db"));
-        t2.setTableName(QStringLiteral("test.DB"));
-        t2.emptyTable();
+        auto t2 = tableView(QStringLiteral("test.DB"));
+        t2->emptyTable();
         t->open();
         QVERIFY(t->isEmpty());
         appendCandidate(*t, QStringLiteral("Три"));
@@ -496,12 +494,11 @@ private slots:
         // While any view has the journal open, nobody can empty it.
         auto j = journal();
         j->open();
-        Table empty;
-        empty.setDatabaseName(QStringLiteral("db"));
-        empty.setTableName(QStringLiteral("test.db"));
-        QVERIFY(errorOf([&] { empty.emptyTable(); }).contains(QStringLiteral("cannot be emptied")));
+        auto empty = tableView(QStringLiteral("test.db"));
+        QVERIFY(
+            errorOf([&] { empty->emptyTable(); }).contains(QStringLiteral("cannot be emptied")));
         j->close();
-        empty.emptyTable();
+        empty->emptyTable();
     }
 };
 

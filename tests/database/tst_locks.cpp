@@ -4,6 +4,7 @@
 #include "database/storage/lock_file.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -15,6 +16,7 @@
 
 using namespace zachet::db;
 using zachet::testing::errorOf;
+using zachet::testing::tableView;
 using zachet::testing::TempDatabase;
 
 namespace {
@@ -83,22 +85,19 @@ private slots:
         QFETCH(bool, kill);
         auto peer = startPeer(QStringLiteral("edit"), QStringLiteral("que.db"));
         QVERIFY(peer);
-        Table t;
-        t.setObjectName(QStringLiteral("Table1"));
-        t.setDatabaseName(QStringLiteral("db"));
-        t.setTableName(QStringLiteral("que.db"));
-        t.open();
-        QCOMPARE(errorOf([&] { t.edit(); }),
+        auto t = tableView(QStringLiteral("que.db"), QStringLiteral("Table1"));
+        t->open();
+        QCOMPARE(errorOf([&] { t->edit(); }),
                  QStringLiteral("Record locked by another user: table 'que.db', row 1"));
-        QCOMPARE(t.state(), DatasetState::Browse);
-        t.next();
-        t.edit();  // another row is free
-        t.cancel();
-        t.first();
+        QCOMPARE(t->state(), DatasetState::Browse);
+        t->next();
+        t->edit();  // another row is free
+        t->cancel();
+        t->first();
         endPeer(*peer, kill);
         db->settle();
-        t.edit();  // the lock went with the process
-        QCOMPARE(t.state(), DatasetState::Edit);
+        t->edit();  // the lock went with the process
+        QCOMPARE(t->state(), DatasetState::Edit);
     }
 
     void emptyingWaitsForEveryOtherProgram_data() {
@@ -112,25 +111,22 @@ private slots:
                  QStringLiteral("INSERT INTO test (Fam) VALUES ('Иванов'), ('Петров')"));
         auto peer = startPeer(QStringLiteral("open"), QStringLiteral("test.db"));
         QVERIFY(peer);
-        Table t2;
-        t2.setObjectName(QStringLiteral("Table2"));
-        t2.setDatabaseName(QStringLiteral("db"));
-        t2.setTableName(QStringLiteral("test.DB"));
-        const QString refused = errorOf([&] { t2.emptyTable(); });
+        auto t2 = tableView(QStringLiteral("test.DB"), QStringLiteral("Table2"));
+        const QString refused = errorOf([&] { t2->emptyTable(); });
         QVERIFY2(refused.contains(QStringLiteral("Table 'test.DB' is open in another program")),
                  qPrintable(refused));
         QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
                  QVariant(qint64(2)));
         endPeer(*peer, kill);
         db->settle();
-        t2.emptyTable();
+        t2->emptyTable();
         QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
                  QVariant(qint64(0)));
         if (!db->onServer())
             QCOMPARE(
                 db->scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check")),
                 QVariant(QStringLiteral("ok")));
-        t2.emptyTable();  // an empty journal empties fine
+        t2->emptyTable();  // an empty journal empties fine
     }
 
     // Another user's files, as a second account on the classroom computer meets them. Root may
@@ -176,10 +172,8 @@ private slots:
         for (const QString& f : {file, db->configPath()}) QFile::setPermissions(f, readable);
         if (lockFileMadeByOwner) {
             // The owner's program made the lock file, with the table's permissions.
-            Table t;
-            t.setDatabaseName(QStringLiteral("db"));
-            t.setTableName(table);
-            t.open();
+            auto t = tableView(table);
+            t->open();
         }
         if (tableWritable)
             QFile::setPermissions(file, readable | QFile::WriteOther | QFile::WriteGroup);
@@ -220,41 +214,35 @@ private slots:
         QFETCH(int, error);
         QFETCH(QString, expected);
         if (db->onServer()) QSKIP("about the lock files of a directory");
-        Table t;
-        t.setDatabaseName(QStringLiteral("db"));
-        t.setTableName(QStringLiteral("que.db"));
-        if (operation == QStringLiteral("edit")) t.open();
+        auto t = tableView(QStringLiteral("que.db"));
+        if (operation == QStringLiteral("edit")) t->open();
         const auto run = [&] {
             if (operation == QStringLiteral("empty"))
-                t.emptyTable();
+                t->emptyTable();
             else if (operation == QStringLiteral("open"))
-                t.open();
+                t->open();
             else
-                t.edit();
+                t->edit();
         };
         {
             FailingLocks failing(type, error);
             QCOMPARE(errorOf(run), expected);
         }
-        QCOMPARE(t.state(), operation == QStringLiteral("edit") ? DatasetState::Browse
-                                                                : DatasetState::Inactive);
+        QCOMPARE(t->state(), operation == QStringLiteral("edit") ? DatasetState::Browse
+                                                                 : DatasetState::Inactive);
         QCOMPARE(errorOf(run), QStringLiteral("<no error>"));  // nothing was left held
     }
 
     void lockFilesAreNotInherited() {
         // A child started while a view holds a lock must not keep it after the parent lets go.
-        Table t;
-        t.setDatabaseName(QStringLiteral("db"));
-        t.setTableName(QStringLiteral("test.db"));
-        t.open();
+        auto t = tableView(QStringLiteral("test.db"));
+        t->open();
         QProcess child;
         child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(child.waitForStarted());
-        t.close();
-        Table t2;
-        t2.setDatabaseName(QStringLiteral("db"));
-        t2.setTableName(QStringLiteral("test.db"));
-        const QString result = errorOf([&] { t2.emptyTable(); });
+        t->close();
+        auto t2 = tableView(QStringLiteral("test.db"));
+        const QString result = errorOf([&] { t2->emptyTable(); });
         child.kill();
         child.waitForFinished();
         QCOMPARE(result, QStringLiteral("<no error>"));

@@ -2,12 +2,15 @@
 #include "database/database.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 
 #include <QtTest>
 #include <memory>
 
 using namespace zachet::db;
 using zachet::testing::errorOf;
+using zachet::testing::queryView;
+using zachet::testing::tableView;
 using zachet::testing::TempDatabase;
 
 namespace {
@@ -45,34 +48,27 @@ private slots:
 
     void questionQueryFindsItsNumber() {
         db->addQuestions(10);
-        Query q;
-        q.setObjectName(QStringLiteral("Q7"));
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(questionSql(7));
-        run(q);
-        QCOMPARE(q.recordCount(), 1);
-        QCOMPARE(q.fieldByName(QStringLiteral("Q")).asString(), QStringLiteral("Вопрос 7"));
-        QCOMPARE(q.fieldByName(QStringLiteral("B2")).asString(), QStringLiteral("2"));
-        QCOMPARE(q.fieldCount(), 8);
+        auto q = queryView(questionSql(7), QStringLiteral("Q7"));
+        run(*q);
+        QCOMPARE(q->recordCount(), 1);
+        QCOMPARE(q->fieldByName(QStringLiteral("Q")).asString(), QStringLiteral("Вопрос 7"));
+        QCOMPARE(q->fieldByName(QStringLiteral("B2")).asString(), QStringLiteral("2"));
+        QCOMPARE(q->fieldCount(), 8);
         // A result cannot be changed.
-        QVERIFY(!q.canModify());
-        QCOMPARE(errorOf([&] { q.edit(); }),
+        QVERIFY(!q->canModify());
+        QCOMPARE(errorOf([&] { q->edit(); }),
                  QStringLiteral("Q7: Cannot modify a read-only dataset"));
         // Nothing is held: the question bank could be emptied now.
-        Table t;
-        t.setDatabaseName(QStringLiteral("db"));
-        t.setTableName(QStringLiteral("que.db"));
-        t.emptyTable();
+        auto t = tableView(QStringLiteral("que.db"));
+        t->emptyTable();
     }
 
     void missingQuestionGivesAnEmptyResult() {
         db->addQuestions(3);
-        Query q;
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(questionSql(42));
-        run(q);
-        QVERIFY(q.isEmpty());
-        QCOMPARE(q.fieldByName(QStringLiteral("B1")).asString(), QString());
+        auto q = queryView(questionSql(42));
+        run(*q);
+        QVERIFY(q->isEmpty());
+        QCOMPARE(q->fieldByName(QStringLiteral("B1")).asString(), QString());
     }
 
     void gradeLookupConvertsTheParameterText_data() {
@@ -96,19 +92,16 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         db->addGrade(36, QStringLiteral("хорошо"), 4);
         db->addGrade(37, QStringLiteral("почти отлично"), 4.5);
-        Query q;
-        q.setObjectName(QStringLiteral("Query3"));
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(kGrade);
-        q.addField(FieldDef{QStringLiteral("N"), FieldType::Number});
-        q.addField(FieldDef{QStringLiteral("Data"), FieldType::Text, 20});
-        q.addField(FieldDef{QStringLiteral("Ocenka"), FieldType::Number});
-        q.close();
-        q.prepare();
-        q.paramByName(QStringLiteral("B")).setDataType(FieldType::Number);
-        q.paramByName(QStringLiteral("B")).setAsString(score);
-        q.open();
-        QCOMPARE(q.fieldByName(QStringLiteral("Ocenka")).displayText(), grade);
+        auto q = queryView(kGrade, QStringLiteral("Query3"));
+        q->addField(FieldDef{QStringLiteral("N"), FieldType::Number});
+        q->addField(FieldDef{QStringLiteral("Data"), FieldType::Text, 20});
+        q->addField(FieldDef{QStringLiteral("Ocenka"), FieldType::Number});
+        q->close();
+        q->prepare();
+        q->paramByName(QStringLiteral("B")).setDataType(FieldType::Number);
+        q->paramByName(QStringLiteral("B")).setAsString(score);
+        q->open();
+        QCOMPARE(q->fieldByName(QStringLiteral("Ocenka")).displayText(), grade);
     }
 
     // A connection keeps its files open, and each file its statements, between queries: each run
@@ -120,15 +113,13 @@ private slots:
         connection.setDatabaseName(QStringLiteral("db"));
         connection.setAliasName(QStringLiteral("db"));
         connection.open();
-        Query q;
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(kGrade);
+        auto q = queryView(kGrade);
         const auto lookUp = [&q](const QString& score) {
-            q.close();
-            q.prepare();
-            q.paramByName(QStringLiteral("B")).setAsString(score);
-            q.open();
-            return q.fieldByName(QStringLiteral("Data")).asString();
+            q->close();
+            q->prepare();
+            q->paramByName(QStringLiteral("B")).setAsString(score);
+            q->open();
+            return q->fieldByName(QStringLiteral("Data")).asString();
         };
         QCOMPARE(lookUp(QStringLiteral("36")), QStringLiteral("хорошо"));
         QCOMPARE(lookUp(QStringLiteral("37")), QString());
@@ -146,12 +137,10 @@ private slots:
                      QStringLiteral("INSERT INTO test (Fam) VALUES ('%1')").arg(s));
         db->exec(QStringLiteral("test.db"),
                  QStringLiteral("INSERT INTO test (Im) VALUES ('без фамилии')"));
-        Query q;
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(kSheet);
-        run(q);
+        auto q = queryView(kSheet);
+        run(*q);
         QStringList got;
-        for (; !q.eof(); q.next()) got << q.fieldByName(QStringLiteral("Fam")).asString();
+        for (; !q->eof(); q->next()) got << q->fieldByName(QStringLiteral("Fam")).asString();
         QCOMPARE(got.size(), surnames.size() + 1);
         QCOMPARE(got.first(), QString());  // empty values first
         got.removeFirst();
@@ -160,7 +149,7 @@ private slots:
         QCOMPARE(QSet<QString>(got.begin() + 2, got.begin() + 5),
                  (QSet<QString>{"Егоров", "ёлкин", "Ёжиков"}));
         QCOMPARE(got.mid(5), (QStringList{"Жуков", "Иванов", "иванова", "Яковлев"}));
-        QCOMPARE(q.fieldByName(QStringLiteral("Date")).type(), FieldType::Date);
+        QCOMPARE(q->fieldByName(QStringLiteral("Date")).type(), FieldType::Date);
     }
 
     // Persistent fields in an order of their own, a calculated one among them, and an ORDER BY
@@ -169,20 +158,18 @@ private slots:
         db->exec(QStringLiteral("test.db"),
                  QStringLiteral("INSERT INTO test (Fam, Im, Summ) VALUES ('Яковлев', 'Яков', 3), "
                                 "('Аксенов', 'Антон', 1), ('Борисов', 'Борис', 2)"));
-        Query q;
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql({QStringLiteral("SELECT Summ, Im FROM \"test.db\" ORDER BY Fam DESC")});
-        q.addFields({FieldDef{QStringLiteral("Im"), FieldType::Text, 20, false, false},
-                     FieldDef{QStringLiteral("Mark"), FieldType::Text, 10, false, true},
-                     FieldDef{QStringLiteral("Summ"), FieldType::Number, 0, false, false}});
-        q.setOnCalcFields([](Dataset& d) {
+        auto q = queryView({QStringLiteral("SELECT Summ, Im FROM \"test.db\" ORDER BY Fam DESC")});
+        q->addFields({FieldDef{QStringLiteral("Im"), FieldType::Text, 20, false, false},
+                      FieldDef{QStringLiteral("Mark"), FieldType::Text, 10, false, true},
+                      FieldDef{QStringLiteral("Summ"), FieldType::Number, 0, false, false}});
+        q->setOnCalcFields([](Dataset& d) {
             d.fieldByName(QStringLiteral("Mark"))
                 .setAsString(d.fieldByName(QStringLiteral("Im")).asString().left(1));
         });
-        run(q);
+        run(*q);
         QStringList got;
-        for (; !q.eof(); q.next())
-            got << q.field(0).asString() + q.field(1).asString() + q.field(2).asString();
+        for (; !q->eof(); q->next())
+            got << q->field(0).asString() + q->field(1).asString() + q->field(2).asString();
         QCOMPARE(got, (QStringList{"ЯковЯ3", "БорисБ2", "АнтонА1"}));
     }
 
@@ -203,47 +190,37 @@ private slots:
     void prepareErrorsAreClear() {
         QFETCH(QStringList, sql);
         QFETCH(QString, expected);
-        Query q;
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(sql);
-        const QString message = errorOf([&] { q.prepare(); });
+        auto q = queryView(sql);
+        const QString message = errorOf([&] { q->prepare(); });
         QVERIFY2(message.contains(expected), qPrintable(message));
-        QVERIFY(!q.isPrepared());
+        QVERIFY(!q->isPrepared());
     }
 
     void unboundParameterIsRefusedAtOpen() {
-        Query q;
-        q.setObjectName(QStringLiteral("Query3"));
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(kGrade);
-        QCOMPARE(q.paramCount(), 1);
-        q.prepare();
-        QCOMPARE(errorOf([&] { q.open(); }), QStringLiteral("Query3: No value for parameter 'B'"));
-        q.paramByName(QStringLiteral("B")).setDataType(FieldType::Number);
-        q.paramByName(QStringLiteral("B")).setAsString(QString());
-        QCOMPARE(errorOf([&] { q.open(); }), QStringLiteral("Invalid value for parameter 'B'"));
-        QVERIFY(!q.isActive());
+        auto q = queryView(kGrade, QStringLiteral("Query3"));
+        QCOMPARE(q->paramCount(), 1);
+        q->prepare();
+        QCOMPARE(errorOf([&] { q->open(); }), QStringLiteral("Query3: No value for parameter 'B'"));
+        q->paramByName(QStringLiteral("B")).setDataType(FieldType::Number);
+        q->paramByName(QStringLiteral("B")).setAsString(QString());
+        QCOMPARE(errorOf([&] { q->open(); }), QStringLiteral("Invalid value for parameter 'B'"));
+        QVERIFY(!q->isActive());
     }
 
     void prepareOnlyWhileClosed() {
-        Query q;
-        q.setObjectName(QStringLiteral("Q1"));
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql(questionSql(1));
-        run(q);
-        QCOMPARE(errorOf([&] { q.prepare(); }),
+        auto q = queryView(questionSql(1), QStringLiteral("Q1"));
+        run(*q);
+        QCOMPARE(errorOf([&] { q->prepare(); }),
                  QStringLiteral("Q1: Cannot perform this operation on an open dataset"));
     }
 
     void parameterIsBoundNotSpliced() {
         db->addGrade(1, QStringLiteral("x"), 2);
-        Query q;
-        q.setDatabaseName(QStringLiteral("db"));
-        q.setSql({QStringLiteral("SELECT N, Data FROM \"Res.db\" WHERE Data = :B")});
-        q.prepare();
-        q.paramByName(QStringLiteral("B")).setAsString(QStringLiteral("x' OR '1'='1"));
-        q.open();
-        QVERIFY(q.isEmpty());
+        auto q = queryView({QStringLiteral("SELECT N, Data FROM \"Res.db\" WHERE Data = :B")});
+        q->prepare();
+        q->paramByName(QStringLiteral("B")).setAsString(QStringLiteral("x' OR '1'='1"));
+        q->open();
+        QVERIFY(q->isEmpty());
     }
 };
 

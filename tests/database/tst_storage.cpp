@@ -5,6 +5,7 @@
 #include "database/storage/directory_storage.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -12,6 +13,7 @@
 
 using namespace zachet::db;
 using zachet::testing::errorOf;
+using zachet::testing::tableView;
 using zachet::testing::TempDatabase;
 
 namespace {
@@ -22,34 +24,38 @@ QByteArray digest(const QString& path) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// Spoils the journal's file `path` of `db`, as a table's data column.
+using SpoilFile = std::function<void(const TempDatabase& db, const QString& path)>;
+
+// Puts `content` in place of the file.
+SpoilFile writeBytes(const QByteArray& content) {
+    return [content](const TempDatabase&, const QString& path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    };
+}
+
 void openJournal(const QString& name = QStringLiteral("test.db")) {
-    Table t;
-    t.setObjectName(QStringLiteral("Table1"));
-    t.setDatabaseName(QStringLiteral("db"));
-    t.setTableName(name);
-    t.open();
+    auto t = tableView(name, QStringLiteral("Table1"));
+    t->open();
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(SpoilFile)
 
 class StorageTest : public QObject {
     Q_OBJECT
 private slots:
     void badFilesAreReportedAndLeftAlone_data() {
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<SpoilFile>("spoil");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not a database") << QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(50)
-                                        << "damaged or not a table file";
-        QTest::newRow("empty file") << QByteArray() << "holds no table";
-        QTest::newRow("truncated") << QByteArray("truncate") << "damaged or not a table file";
-        QTest::newRow("no table") << QByteArray("no table") << "holds no table";
-    }
-    void badFilesAreReportedAndLeftAlone() {
-        QFETCH(QByteArray, content);
-        QFETCH(QString, expected);
-        TempDatabase db;
-        const QString path = db.filePath(QStringLiteral("test.db"));
-        if (content == "truncate") {
+        QTest::newRow("not a database")
+            << writeBytes(QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(50))
+            << "damaged or not a table file";
+        QTest::newRow("empty file") << writeBytes({}) << "holds no table";
+        QTest::newRow("truncated") << SpoilFile([](const TempDatabase& db, const QString& path) {
             db.exec(
                 QStringLiteral("test.db"),
                 QStringLiteral(
@@ -59,18 +65,24 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.resize(f.size() / 2));
-        } else if (content == "no table") {
-            QFile::remove(path);
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.close();
-            db.exec(QStringLiteral("test.db"),
-                    QStringLiteral("PRAGMA user_version = 7"));  // a database, no table
-        } else {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(content);
-        }
+        }) << "damaged or not a table file";
+        QTest::newRow("a database without a table")
+            << SpoilFile([](const TempDatabase& db, const QString& path) {
+                   QFile::remove(path);
+                   QFile f(path);
+                   QVERIFY(f.open(QIODevice::WriteOnly));
+                   f.close();
+                   db.exec(QStringLiteral("test.db"), QStringLiteral("PRAGMA user_version = 7"));
+               })
+            << "holds no table";
+    }
+    void badFilesAreReportedAndLeftAlone() {
+        QFETCH(SpoilFile, spoil);
+        QFETCH(QString, expected);
+        TempDatabase db;
+        const QString path = db.filePath(QStringLiteral("test.db"));
+        spoil(db, path);
+        if (QTest::currentTestFailed()) return;
         const QByteArray before = digest(path);
         const QString message = errorOf([] { openJournal(); });
         QVERIFY2(message.contains(expected) && message.contains(QStringLiteral("test.db")),
@@ -78,10 +90,8 @@ private slots:
         QCOMPARE(digest(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
         // Emptying such a file is refused as well, and changes nothing.
-        Table t;
-        t.setDatabaseName(QStringLiteral("db"));
-        t.setTableName(QStringLiteral("test.db"));
-        QVERIFY(errorOf([&] { t.emptyTable(); }) != QStringLiteral("<no error>"));
+        auto t = tableView(QStringLiteral("test.db"));
+        QVERIFY(errorOf([&] { t->emptyTable(); }) != QStringLiteral("<no error>"));
         QCOMPARE(digest(path), before);
     }
 
@@ -149,15 +159,13 @@ private slots:
         c.setAliasName(QStringLiteral("db"));
         c.setDatabaseName(QStringLiteral("classroom"));
         c.open();
-        Table t;
-        t.setDatabaseName(QStringLiteral("classroom"));
-        t.setTableName(QStringLiteral("test.db"));
-        t.open();
-        QVERIFY(t.isActive());
-        t.close();
+        auto t = tableView(QStringLiteral("test.db"), {}, QStringLiteral("classroom"));
+        t->open();
+        QVERIFY(t->isActive());
+        t->close();
         c.close();
         QVERIFY(errorOf([&] {
-                    t.open();
+                    t->open();
                 }).contains(QStringLiteral("Alias 'classroom' is not defined")));
     }
 
@@ -172,12 +180,10 @@ private slots:
             ini.write(text.toUtf8());
         };
         const auto questions = [] {
-            Table t;
-            t.setDatabaseName(QStringLiteral("db"));
-            t.setTableName(QStringLiteral("que.db"));
-            t.open();
+            auto t = tableView(QStringLiteral("que.db"));
+            t->open();
             int n = 0;
-            for (; !t.eof(); t.next()) ++n;
+            for (; !t->eof(); t->next()) ++n;
             return n;
         };
         const std::shared_ptr<Storage> first = Connection::storageFor(QStringLiteral("db"));

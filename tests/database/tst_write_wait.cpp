@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "database/storage/write_wait.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace zachet::db;
+using zachet::testing::tableView;
 using zachet::testing::TempDatabase;
 
 namespace {
@@ -43,11 +45,7 @@ private:
 };
 
 std::unique_ptr<Table> journal() {
-    auto t = std::make_unique<Table>();
-    t->setObjectName(QStringLiteral("Table1"));
-    t->setDatabaseName(QStringLiteral("db"));
-    t->setTableName(QStringLiteral("test.db"));
-    return t;
+    return tableView(QStringLiteral("test.db"), QStringLiteral("Table1"));
 }
 
 }  // namespace

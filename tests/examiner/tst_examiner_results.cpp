@@ -9,6 +9,7 @@
 #include "report/sheet_layout.h"
 #include "tests/report/results_sheet_fixture.h"
 #include "tests/support/error_of.h"
+#include "tests/support/views.h"
 #include "ui/application_title.h"
 #include "ui/classic_style.h"
 #include "ui/message_boxes.h"
@@ -29,12 +30,8 @@ using zachet::testing::TempDatabase;
 
 namespace {
 
-zachet::db::Table* journalView(const QString& name) {
-    auto* t = new zachet::db::Table;
-    t->setObjectName(name);
-    t->setDatabaseName(QStringLiteral("db"));
-    t->setTableName(QStringLiteral("test.db"));
-    return t;
+std::unique_ptr<zachet::db::Table> journalView(const QString& name) {
+    return zachet::testing::tableView(QStringLiteral("test.db"), name);
 }
 
 }  // namespace
@@ -165,7 +162,7 @@ private slots:
         if (emptiedBefore) emptyJournal();
         s->boxes().boxes.clear();
         for (const char* fam : {"Иванов", "Петров"}) addResult(QString::fromUtf8(fam));
-        std::unique_ptr<zachet::db::Table> other(journalView(QStringLiteral("Other")));
+        auto other = journalView(QStringLiteral("Other"));
         other->open();
 
         emptyJournal();
@@ -186,7 +183,7 @@ private slots:
             QStringList{QStringLiteral("que.db"), QStringLiteral("Res.db")});
         QVERIFY(ExaminerSession::restart(s, std::move(database)));
         // The engine's own message for the missing file, as the box shows it.
-        std::unique_ptr<zachet::db::Table> probe(journalView(QStringLiteral("Probe")));
+        const auto probe = journalView(QStringLiteral("Probe"));
         probe->setTableName(QStringLiteral("test.DB"));
         const QString missing =
             zachet::ui::withFullStop(zachet::testing::errorOf([&] { probe->emptyTable(); }));

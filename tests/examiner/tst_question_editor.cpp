@@ -5,6 +5,7 @@
 #include "database/database.h"
 #include "examiner_session.h"
 #include "tests/support/error_of.h"
+#include "tests/support/views.h"
 #include "ui/application_title.h"
 #include "ui/classic_style.h"
 
@@ -18,6 +19,7 @@
 
 using zachet::db::DatasetState;
 using zachet::testing::ExaminerSession;
+using zachet::testing::tableView;
 using zachet::testing::TempDatabase;
 
 namespace {
@@ -41,14 +43,11 @@ QString storedLine(int n, const QMap<int, QString>& changes = {}) {
 // Whether another view of this process may lock the first question now: locks conflict
 // between two descriptors of one process as they do between programs.
 QString editFirstQuestionElsewhere() {
-    zachet::db::Table other;
-    other.setObjectName(QStringLiteral("Other"));
-    other.setDatabaseName(QStringLiteral("db"));
-    other.setTableName(QStringLiteral("que.db"));
+    auto other = tableView(QStringLiteral("que.db"), QStringLiteral("Other"));
     return zachet::testing::errorOf([&] {
-        other.open();
-        other.edit();
-        other.cancel();
+        other->open();
+        other->edit();
+        other->cancel();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "tests/report/results_sheet_fixture.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 
 #include <QtTest>
 
@@ -36,10 +37,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         db::setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
         db = std::make_unique<testing::TempDatabase>(QStringList{QStringLiteral("test.db")});
-        query = std::make_unique<db::Query>();
-        query->setObjectName(QStringLiteral("Q46"));
-        query->setDatabaseName(QStringLiteral("db"));
-        query->setSql(kSheetSql);
+        query = testing::queryView(kSheetSql, QStringLiteral("Q46"));
     }
     void cleanup() {
         query.reset();

@@ -5,11 +5,13 @@
 #include "database/database.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 
 #include <QProcess>
 #include <QTest>
 
 using namespace zachet;
+using testing::tableView;
 using testing::TempDatabase;
 
 class CrashTest : public QObject {
@@ -66,15 +68,12 @@ private slots:
         QCOMPARE(summ, extra.contains(QStringLiteral("--result")) ? QVariant(50.0) : QVariant());
 
         // The lock on the row went with the process: another program may change the row now.
-        db::Table table;
-        table.setObjectName(QStringLiteral("Table1"));
-        table.setDatabaseName(QStringLiteral("db"));
-        table.setTableName(QStringLiteral("test.db"));
-        table.open();
-        table.edit();
-        table.fieldByName(QStringLiteral("Prim")).setAsString(QStringLiteral("проверено"));
-        table.post();
-        table.close();
+        auto table = tableView(QStringLiteral("test.db"), QStringLiteral("Table1"));
+        table->open();
+        table->edit();
+        table->fieldByName(QStringLiteral("Prim")).setAsString(QStringLiteral("проверено"));
+        table->post();
+        table->close();
         QCOMPARE(database.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Prim FROM test"))
                      .toString(),
                  QStringLiteral("проверено"));

@@ -130,10 +130,16 @@ private slots:
 
     void connectionEndsWithTheReceiver() {
         Sender sender;
-        auto* handlers = new Handlers;
-        ui::connectHandler(&sender, &Sender::fired, handlers, &Handlers::Button1Click);
-        delete handlers;
-        emit sender.fired();  // would touch freed memory if still connected
+        int runs = 0;
+        auto* receiver = new Handlers;
+        const QMetaObject::Connection connection =
+            ui::connectHandler(&sender, &Sender::fired, receiver, [&runs] { ++runs; });
+        emit sender.fired();
+        QCOMPARE(runs, 1);
+        delete receiver;
+        QVERIFY(!connection);  // ended with its receiver
+        emit sender.fired();
+        QCOMPARE(runs, 1);
     }
 
     void runGuardedTellsWhetherTheHandlerFinished() {

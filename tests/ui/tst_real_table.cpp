@@ -7,6 +7,7 @@
 #include "database/tables.h"
 #include "recording_presenter.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/views.h"
 #include "ui/application_title.h"
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"
@@ -22,10 +23,7 @@ namespace {
 
 // A question bank view as the examiner has it: Id and Nom read-only.
 std::unique_ptr<db::Table> questionBank(const QString& name) {
-    auto table = std::make_unique<db::Table>();
-    table->setObjectName(name);
-    table->setDatabaseName(QStringLiteral("db"));
-    table->setTableName(QStringLiteral("que.db"));
+    auto table = testing::tableView(QStringLiteral("que.db"), name);
     for (db::FieldDef def : db::questionBankTable().fields) {
         def.readOnly = def.name == QLatin1String("Id") || def.name == QLatin1String("Nom");
         table->addField(def);
@@ -100,11 +98,9 @@ private slots:
     }
 
     void controlsFindTheirFieldsWhenAStatementMovesThem() {
-        db::Query query;
-        query.setObjectName(QStringLiteral("Q1"));
-        query.setDatabaseName(QStringLiteral("db"));
+        auto query = testing::queryView({}, QStringLiteral("Q1"));
         ui::DataSource source;
-        source.setDataSet(&query);
+        source.setDataSet(query.get());
         ui::DataTextBlock question;
         question.setDataSource(&source);
         question.setDataField(QStringLiteral("Q"));
@@ -112,9 +108,9 @@ private slots:
         weight.setDataSource(&source);
         weight.setDataField(QStringLiteral("b1"));  // names match in any letter case
         const auto run = [&query](const QString& columns) {
-            query.setSql({QStringLiteral("SELECT %1 FROM \"que.db\"").arg(columns)});
-            query.prepare();
-            query.open();
+            query->setSql({QStringLiteral("SELECT %1 FROM \"que.db\"").arg(columns)});
+            query->prepare();
+            query->open();
         };
         run(QStringLiteral("Q, B1"));
         QCOMPARE(question.text(), QStringLiteral("Вопрос"));
