@@ -196,7 +196,7 @@ private slots:
     void weightBoxTakesOneCharacter_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("column");
-        QTest::addColumn<QString>("typed");  // after selecting all; "\b" is Backspace
+        QTest::addColumn<QString>("typed");  // keys after selecting all; "\b" types Backspace
         QTest::addColumn<QString>("stored");
         QTest::newRow("two digits typed") << "DBEdit2" << 4 << "57"
                                           << "5";
@@ -213,10 +213,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         s->key(control, Qt::Key_A, Qt::ControlModifier);
-        if (typed == QLatin1String("\b"))
-            s->key(control, Qt::Key_Backspace);
-        else
-            s->type(control, typed);
+        s->type(control, typed);
         QCOMPARE(s->text(control), stored);
         s->click(QStringLiteral("BitBtn3"));
         QVERIFY(s->boxes().boxes.isEmpty());
