@@ -38,9 +38,7 @@ protected:
 class TDM1 : public zachet::ui::DataModule {
 public:
     TDM1() {
-        auto* table = new zachet::db::Table(this);
-        table->setObjectName(QStringLiteral("Table1"));
-        table->setDatabaseName(QStringLiteral("db"));
+        auto* table = view<zachet::db::Table>(QStringLiteral("Table1"), QStringLiteral("db"));
         table->setTableName(QStringLiteral("que.db"));
         if (g_mode == QLatin1String("engine")) table->open();
         if (g_mode == QLatin1String("exception"))
