@@ -6,6 +6,7 @@
 #   ./run.sh examiner   the examiner program (build/examiner/examiner)
 #   ./run.sh check      every test through ctest, warnings as errors; needs no display
 #   ./run.sh check --format    whether every tracked C++ file is formatted (.clang-format)
+#   ./run.sh package    the Debian package build/zachet_VERSION_amd64.deb, checked by lintian
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,18 +32,23 @@ packages=(
 )
 # The format check's own tool (the version the tree was formatted with).
 format_packages=(clang-format git)
+# The Debian package's tools: cpack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;
+# lintian checks the package; the package test installs it into a throwaway root (mmdebstrap).
+package_packages=(dpkg-dev file lintian mmdebstrap)
 
 say() { printf '%s\n' "$*"; }
 die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
 
 usage() {
   cat <<'EOF'
-Usage: ./run.sh [examiner|check [--format]]
+Usage: ./run.sh [examiner|check [--format]|package]
   (none)          install what is missing, build, set up the demo database, start the test program
   examiner        the same, then start the examiner program
   check           install what is missing, build with warnings as errors, run every test
                   (no display needed)
   check --format  check that every tracked .cpp/.h file is formatted by .clang-format
+  package         install what is missing, build, make build/zachet_VERSION_amd64.deb and run
+                  lintian on it
 EOF
 }
 
@@ -127,12 +133,25 @@ check_format() {
 
 check() {
   case "${1:-}" in
-    "") install_packages "${packages[@]}"
+    "") install_packages "${packages[@]}" "${package_packages[@]}"
         build_all -DZACHET_WERROR=ON
         run_tests ;;
     --format) check_format ;;
     *) usage >&2; exit 2 ;;
   esac
+}
+
+# The Debian package of the build, by cpack from what `cmake --install` puts under /usr.
+make_package() {
+  install_packages "${packages[@]}" "${package_packages[@]}"
+  build_all
+  rm -f "$build"/zachet_*_amd64.deb
+  (cd "$build" && cpack -G DEB)
+  local deb
+  deb="$(ls "$build"/zachet_*_amd64.deb)" || die "cpack made no package"
+  say "Checking $deb with lintian"
+  lintian --fail-on error "$deb"
+  say "Built $deb"
 }
 
 main() {
@@ -141,6 +160,8 @@ main() {
   case "$mode" in
     check) [ $# -le 1 ] || { usage >&2; exit 2; }
            check "$@"; return ;;
+    package) [ $# -eq 0 ] || { usage >&2; exit 2; }
+             make_package; return ;;
     test|examiner) ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
