@@ -1,7 +1,7 @@
 // Qt's own texts in Russian: the labels and buttons of file, print and page set-up dialogs, the
 // edit menus of text boxes and spin boxes. The user interface is Russian on every system, so
 // Qt's translation (qtbase_ru.qm, from Qt's translations directory) is loaded whatever the
-// system's locale says.
+// system's locale says. The few texts that file lacks are supplied here.
 #pragma once
 
 class QObject;

@@ -5,7 +5,9 @@
 #include "ui/application.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -20,6 +22,7 @@ namespace {
 
 enum class Surface {
     FileDialog,
+    FolderType,
     LineEditMenu,
     DateEditMenu
 };
@@ -33,6 +36,8 @@ QStringList textsOf(Surface surface) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             return fileDialogTexts(dialog);
         }
+        case Surface::FolderType:  // the "Type" column of a file dialog's list
+            return {QFileIconProvider().type(QFileInfo(QDir::tempPath()))};
         case Surface::LineEditMenu: {
             QLineEdit edit(QStringLiteral("Иванов"));
             edit.show();
@@ -65,6 +70,8 @@ private slots:
             << Surface::FileDialog
             << QStringList{QStringLiteral("Имя файла:"), QStringLiteral("Отмена"),
                            QStringLiteral("Сохранить")};
+        QTest::newRow("file dialog: a folder's type")
+            << Surface::FolderType << QStringList{QStringLiteral("Папка")};
         QTest::newRow("text box menu")
             << Surface::LineEditMenu
             << QStringList{QStringLiteral("Вырезать"), QStringLiteral("Копировать"),
