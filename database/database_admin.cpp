@@ -9,6 +9,7 @@
 #include "database/table.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace zachet::db {
 
@@ -70,6 +71,10 @@ std::unique_ptr<Database> Database::openAlias(const QString& alias) {
     return std::unique_ptr<Database>(new Database(QString(), std::move(storage)));
 }
 
+std::unique_ptr<Database> Database::openService(const QString& service) {
+    return std::unique_ptr<Database>(new Database(QString(), std::make_shared<PgStorage>(service)));
+}
+
 QString Database::description() const { return m_storage->description(); }
 
 std::unique_ptr<Table> Database::view(const TableDefinition& table) const {
@@ -99,6 +104,29 @@ void Database::createTable(const TableDefinition& table) {
 
 qint64 Database::rowCount(const QString& tableName) const { return m_storage->rowCount(tableName); }
 
+namespace {
+PgStorage& serverOf(const std::shared_ptr<Storage>& storage) {
+    const auto server = std::dynamic_pointer_cast<PgStorage>(storage);
+    if (!server)
+        throwEngineError(QStringLiteral("This is done on a database server, not on %1")
+                             .arg(storage->description()));
+    return *server;
+}
+}  // namespace
+
+void Database::setUpServer() {
+    PgStorage& server = serverOf(m_storage);
+    for (const TableDefinition& t : allTables())
+        if (!server.hasTable(t.fileName)) createTable(t);
+    server.setUpRoles();
+}
+
+void Database::grantRole(Role role, const QString& login) {
+    serverOf(m_storage).grantRole(role == Role::Candidate ? QStringLiteral("zachet_candidate")
+                                                          : QStringLiteral("zachet_examiner"),
+                                  login);
+}
+
 bool Database::isInUse(const QString& tableName) const { return m_storage->isInUse(tableName); }
 
 QList<QVariantList> Database::readRows(const TableDefinition& table) const {
@@ -111,6 +139,13 @@ QList<QVariantList> Database::readRows(const TableDefinition& table) const {
         for (int i = 0; i < rows->fieldCount(); ++i) values << rows->field(i).value();
         result << values;
     }
+    // A table whose Id is a plain number (the grade scale) comes in the storage's own order,
+    // which on a server is where rows happen to lie: put it in Id order.
+    if (!table.fields.isEmpty() && table.fields.first().type == FieldType::Number)
+        std::stable_sort(result.begin(), result.end(),
+                         [](const QVariantList& a, const QVariantList& b) {
+                             return a.first().toDouble() < b.first().toDouble();
+                         });
     return result;
 }
 

@@ -31,6 +31,8 @@ public:
     // The database of the alias `alias` of the engine configuration: its directory, or its
     // server.
     static std::unique_ptr<Database> openAlias(const QString& alias);
+    // The database on the PostgreSQL server of the libpq service `service`.
+    static std::unique_ptr<Database> openService(const QString& service);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -63,6 +65,19 @@ public:
     void appendRows(const TableDefinition& table, const QList<QVariantList>& rows);
     // As appendRows, after deleting every row of the table in the same transaction.
     void replaceRows(const TableDefinition& table, const QList<QVariantList>& rows);
+
+    // A server's own set-up, for a Database from openService(); both refuse on a directory.
+    // Makes the tables that are missing and the roles zachet_candidate (reads que and res;
+    // reads, adds and changes rows of test) and zachet_examiner (reads and changes que; reads
+    // and deletes rows of test; reads res), with exactly those rights. The tables' owner is
+    // the account that runs it. Running it again changes nothing that is already right.
+    void setUpServer();
+    enum class Role {
+        Candidate,
+        Examiner
+    };
+    // Gives the existing login `login` the rights of `role`.
+    void grantRole(Role role, const QString& login);
 
 private:
     Database(QString directory, std::shared_ptr<Storage> storage);

@@ -25,6 +25,13 @@ void checkAliasName(const QString& name) {
                        .arg(name));
 }
 
+const QString kService = QStringLiteral("service");
+
+// What an alias names: its directory, or "service=NAME" for a server.
+QString where(const db::AliasDefinition& a) {
+    return a.service.isEmpty() ? a.path : QStringLiteral("service=") + a.service;
+}
+
 void listAliases() {
     const QString file = EngineConfig::configFilePath();
     out() << "Configuration file: " << file;
@@ -33,7 +40,7 @@ void listAliases() {
     const QList<db::AliasDefinition> aliases = EngineConfig::aliases();
     if (aliases.isEmpty()) out() << "No aliases." << Qt::endl;
     for (const db::AliasDefinition& a : aliases)
-        out() << a.name << '\t' << a.driver << '\t' << a.path << Qt::endl;
+        out() << a.name << '\t' << a.driver << '\t' << where(a) << Qt::endl;
 }
 
 // The directory's absolute, clean path; fails when it is not an existing directory.
@@ -51,11 +58,19 @@ void setAlias(const QString& name, const QString& directory) {
           << ')' << Qt::endl;
 }
 
+void setServiceAlias(const QString& name, const QString& service) {
+    if (service.isEmpty() || service.contains(QLatin1Char('\n')))
+        usageError(QStringLiteral("--service needs the name of a libpq service"));
+    EngineConfig::setServiceAlias(name, service);
+    out() << "Alias " << name << " -> PostgreSQL service " << service << " (in "
+          << EngineConfig::writableConfigFilePath() << ')' << Qt::endl;
+}
+
 QString aliasDirectory(const QString& name) {
     const auto alias = EngineConfig::alias(name);
     if (!alias)
         fail(QStringLiteral("no alias '%1' in %2").arg(name, EngineConfig::configFilePath()));
-    return alias->path;
+    return where(*alias);
 }
 
 int runAlias(const CommandLine& line) {
@@ -64,9 +79,14 @@ int runAlias(const CommandLine& line) {
         case 0: listAliases(); break;
         case 1:
             checkAliasName(args.at(0));
-            out() << aliasDirectory(args.at(0)) << Qt::endl;
+            if (line.isSet(kService))
+                setServiceAlias(args.at(0), line.value(kService));
+            else
+                out() << aliasDirectory(args.at(0)) << Qt::endl;
             break;
         case 2:
+            if (line.isSet(kService))
+                usageError(QStringLiteral("an alias names a directory or a service, not both"));
             checkAliasName(args.at(0));
             setAlias(args.at(0), args.at(1));
             break;
@@ -79,11 +99,14 @@ int runAlias(const CommandLine& line) {
 Command aliasCommand() {
     return {
         QStringLiteral("alias"),
-        {QStringLiteral("alias"), QStringLiteral("alias NAME"), QStringLiteral("alias NAME DIR")},
-        QStringLiteral("List the configuration file and its aliases; print the directory of "
-                       "the alias NAME; or point the alias NAME (the programs use db) at the "
-                       "existing directory DIR."),
-        {},
+        {QStringLiteral("alias"), QStringLiteral("alias NAME"), QStringLiteral("alias NAME DIR"),
+         QStringLiteral("alias NAME --service SERVICE")},
+        QStringLiteral("List the configuration file and its aliases; print what the alias NAME "
+                       "names; point the alias NAME (the programs use db) at the existing "
+                       "directory DIR; or at the PostgreSQL server of the libpq service SERVICE "
+                       "(a classroom of many computers)."),
+        {QCommandLineOption(kService, QStringLiteral("The libpq service of the server."),
+                            QStringLiteral("SERVICE"))},
         0,
         2,
         runAlias};

@@ -16,10 +16,10 @@ int runCheck(const CommandLine& line) {
                                          : db::Database::openDirectory(dirs.at(0));
     const int failed = checkTables(*database);
     if (failed > 0)
-        fail(QStringLiteral("%1 of %2 tables failed the check in '%3'")
+        fail(QStringLiteral("%1 of %2 tables failed the check in %3")
                  .arg(failed)
                  .arg(db::allTables().size())
-                 .arg(database->directory()));
+                 .arg(database->description()));
     return kExitOk;
 }
 
@@ -28,8 +28,9 @@ int runCheck(const CommandLine& line) {
 Command checkCommand() {
     return {QStringLiteral("check"),
             {QStringLiteral("check [DIR]")},
-            QStringLiteral("Open each table of DIR (default: the directory of the alias db) as "
-                           "the programs do and report whether it matches its field list, with "
+            QStringLiteral("Open each table of DIR (default: the database of the alias db, a "
+                           "directory or a server) as the programs do and report whether it "
+                           "matches its field list, with "
                            "its row count. Exits with 1 when any table fails."),
             {},
             0,

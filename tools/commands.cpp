@@ -4,7 +4,12 @@ namespace zachet::admin {
 
 const QList<Command>& commands() {
     static const QList<Command> all{
-        initCommand(), checkCommand(), aliasCommand(), paradoxDumpCommand(), importParadoxCommand(),
+        initCommand(),
+        checkCommand(),
+        aliasCommand(),
+        serverCommand(),
+        paradoxDumpCommand(),
+        importParadoxCommand(),
     };
     return all;
 }

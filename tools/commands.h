@@ -11,6 +11,7 @@ Command checkCommand();
 Command aliasCommand();
 Command paradoxDumpCommand();
 Command importParadoxCommand();
+Command serverCommand();
 
 const QList<Command>& commands();
 

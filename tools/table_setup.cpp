@@ -30,7 +30,10 @@ void createTables(db::Database& database) {
 }
 
 int checkTables(db::Database& database) {
-    out() << "Database directory: " << database.directory() << Qt::endl;
+    if (database.directory().isEmpty())
+        out() << "Database: " << database.description() << Qt::endl;
+    else
+        out() << "Database directory: " << database.directory() << Qt::endl;
     int failed = 0;
     for (const db::TableDefinition& t : db::allTables()) {
         out() << "  " << t.fileName.leftJustified(nameWidth());

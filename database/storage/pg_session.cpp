@@ -99,7 +99,8 @@ void PgSession::connect() {
                                   application.constData(), "UTF8", nullptr};
     m_conn = PQconnectdbParams(kKeywords, values, 0);
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        const QString why =
+            QString::fromUtf8(PQerrorMessage(m_conn)).trimmed().section(QLatin1Char('\n'), 0, 0);
         PQfinish(m_conn);
         m_conn = nullptr;
         throwEngineError(QStringLiteral("Cannot connect to the database server of service '%1': %2")
@@ -124,7 +125,9 @@ void PgSession::ensureConnected() {
 }
 
 void PgSession::fail(const QString& tableName) {
-    const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    // libpq's text may run over several lines: its first says what happened.
+    const QString why =
+        QString::fromUtf8(PQerrorMessage(m_conn)).trimmed().section(QLatin1Char('\n'), 0, 0);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throwEngineError(
             QStringLiteral("The connection to the database server of service '%1' was lost (%2); "

@@ -389,7 +389,8 @@ const PgStorage::ServerTable& PgStorage::table(const QString& tableName) {
             t->schema.idIsKey = t->schema.idIndexed = true;
         t->schema.columns << info;
     }
-    t->keySelect = t->schema.idIsKey ? QStringLiteral("\"id\"") : QStringLiteral("ctid::text");
+    t->keySelect =
+        t->schema.idIsKey ? QStringLiteral("\"id\"") : QStringLiteral("ctid::text AS row_key");
     t->keyColumn = t->schema.idIsKey ? QStringLiteral("\"id\"") : QStringLiteral("ctid");
     t->keyCast = t->schema.idIsKey ? QStringLiteral("::int4") : QStringLiteral("::tid");
     kept = t;
@@ -403,6 +404,50 @@ bool PgStorage::hasTable(const QString& tableName) {
                        "current_schema() AND table_name = $1"),
         {PgParam{name, FieldType::Text}}, tableName);
     return r.rows() > 0;
+}
+
+namespace {
+
+// The rights of each role, table by table: exactly what its program needs. Row locks are
+// advisory locks, which need no right.
+const char kRoles[] = R"(
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zachet_candidate') THEN
+        CREATE ROLE zachet_candidate NOLOGIN;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zachet_examiner') THEN
+        CREATE ROLE zachet_examiner NOLOGIN;
+    END IF;
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO zachet_candidate, zachet_examiner',
+                   current_schema());
+END
+$$;
+REVOKE ALL ON que, test, res FROM PUBLIC, zachet_candidate, zachet_examiner;
+GRANT SELECT ON que, res TO zachet_candidate;
+GRANT SELECT, INSERT, UPDATE ON test TO zachet_candidate;
+GRANT SELECT, UPDATE ON que TO zachet_examiner;
+GRANT SELECT, DELETE ON test TO zachet_examiner;
+GRANT SELECT ON res TO zachet_examiner;
+)";
+
+}  // namespace
+
+void PgStorage::setUpRoles() { m_session->execute(QString::fromLatin1(kRoles)); }
+
+void PgStorage::grantRole(const QString& role, const QString& login) {
+    if (role != QLatin1String("zachet_candidate") && role != QLatin1String("zachet_examiner"))
+        throwEngineError(QStringLiteral("Unknown role '%1'").arg(role));
+    const PgResult known = m_session->run(
+        QStringLiteral("SELECT quote_ident(rolname) FROM pg_roles WHERE rolname = $1"),
+        {PgParam{login, FieldType::Text}});
+    if (known.rows() == 0)
+        throwEngineError(QStringLiteral("Server '%1' has no login '%2': create it first (for "
+                                        "example with createuser)")
+                             .arg(m_session->service(), login));
+    // The login's name comes back from the server already quoted as an identifier.
+    m_session->execute(
+        QStringLiteral("GRANT %1 TO %2").arg(role, QString::fromUtf8(known.text(0, 0))));
 }
 
 std::unique_ptr<TableHandle> PgStorage::openTable(const QString& tableName) {

@@ -48,6 +48,10 @@ public:
 
     // True when the server holds the table.
     bool hasTable(const QString& tableName);
+    // The two roles and their rights on the three tables (see Database::setUpServer).
+    void setUpRoles();
+    // Gives the existing login `login` the role `role` (one of the two).
+    void grantRole(const QString& role, const QString& login);
 
     struct ServerTable;  // one table as the server holds it
 

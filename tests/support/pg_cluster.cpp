@@ -129,14 +129,33 @@ QString PgCluster::newService() {
     const QString schema = QStringLiteral("t%1").arg(++m_schemas);
     exec(QStringLiteral("zachet_owner"), QStringLiteral("CREATE SCHEMA %1").arg(schema));
     const QString service = QStringLiteral("zachet_%1_%2").arg(::getpid()).arg(schema);
+    addService(service, QString::fromLatin1(kOwner), schema);
+    return service;
+}
+
+void PgCluster::addService(const QString& service, const QString& user, const QString& schema) {
     QFile services(m_serviceFile);
     if (!services.open(QIODevice::Append))
         throw std::runtime_error("cannot write the test cluster's service file");
     services.write(QStringLiteral("[%1]\nhost=%2\nport=5432\ndbname=postgres\nuser=%3\n"
                                   "options=-csearch_path=%4\n")
-                       .arg(service, m_socketDir, QString::fromLatin1(kOwner), schema)
+                       .arg(service, m_socketDir, user, schema)
                        .toUtf8());
-    return service;
+    m_entries << Entry{service, schema};
+}
+
+QString PgCluster::loginService(const QString& service, const QString& login) {
+    QString schema;
+    for (const Entry& e : std::as_const(m_entries))
+        if (e.service == service) schema = e.schema;
+    if (schema.isEmpty()) throw std::runtime_error("no such test service");
+    exec(QStringLiteral("zachet_owner"),
+         QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') "
+                        "THEN CREATE ROLE %1 LOGIN; END IF; END $$")
+             .arg(login));
+    const QString named = service + QLatin1Char('_') + login;
+    addService(named, login, schema);
+    return named;
 }
 
 void PgCluster::exec(const QString& service, const QString& sql) const {

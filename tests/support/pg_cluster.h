@@ -10,6 +10,7 @@
 // cluster's pg_service.conf ($PGSERVICEFILE is set for this process and its children).
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -23,6 +24,9 @@ public:
 
     // A new, empty schema and the name of the service that reaches it.
     QString newService();
+    // A service that reaches the same schema as `service` as the login `login`, which is made
+    // (without rights of its own) if the cluster does not have it yet.
+    QString loginService(const QString& service, const QString& login);
     // Runs `sql` through `service` (as the cluster's owner); throws std::runtime_error.
     void exec(const QString& service, const QString& sql) const;
     // The first column of every row of `sql`.
@@ -37,6 +41,11 @@ private:
     QString m_socketDir;
     QString m_serviceFile;
     int m_schemas = 0;
+    struct Entry {
+        QString service, schema;
+    };
+    QList<Entry> m_entries;
+    void addService(const QString& service, const QString& user, const QString& schema);
 };
 
 }  // namespace zachet::testing
