@@ -65,6 +65,33 @@ private slots:
                            QStringLiteral("SELECT pg_try_advisory_lock(%1, 0)").arg(0x5A430102)),
                  (QVariantList{QStringLiteral("f")}));
     }
+
+    // 40 test programs and 2 examiners must fit in the server's default of 100 connections:
+    // every view and query of one program shares one session.
+    void oneProgramKeepsOneConnection() {
+        TempDatabase db;
+        db.addQuestions(3);
+        std::vector<std::unique_ptr<Dataset>> views;
+        for (const char* table : {"test.db", "que.db", "test.DB"}) {
+            auto t = std::make_unique<Table>();
+            t->setDatabaseName(QStringLiteral("db"));
+            t->setTableName(QString::fromLatin1(table));
+            t->open();
+            views.push_back(std::move(t));
+        }
+        for (int n = 1; n <= 3; ++n) {
+            auto q = std::make_unique<Query>();
+            q->setDatabaseName(QStringLiteral("db"));
+            q->setSql({QStringLiteral("SELECT * FROM \"que.db\" WHERE Nom = %1").arg(n)});
+            q->open();
+            views.push_back(std::move(q));
+        }
+        QCOMPARE(db.column(QStringLiteral("test.db"),
+                           QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                          "application_name LIKE 'zachet %% %1'")
+                               .arg(QCoreApplication::applicationPid())),
+                 (QVariantList{qint64(1)}));
+    }
 };
 
 QTEST_GUILESS_MAIN(ServerConnectionTest)
