@@ -19,6 +19,10 @@ mkdir -p "$cache"
 step() { printf '== %s\n' "$*"; }
 fail() { printf 'package test: %s\n' "$*" >&2; exit 1; }
 
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian mmdebstrap; do
+  command -v "$tool" >/dev/null || fail "$tool is missing ('./run.sh check' installs it)"
+done
+
 step "building the package"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
