@@ -6,6 +6,7 @@
 #   ./run.sh examiner   the examiner program (build/examiner/examiner)
 #   ./run.sh check      every test through ctest, warnings as errors; needs no display
 #   ./run.sh check --format    whether every tracked C++ file is formatted (.clang-format)
+#   ./run.sh check --sanitize  every test built with ASan, LSan and UBSan, in ./build-sanitize
 #   ./run.sh package    the Debian package build/zachet_VERSION_amd64.deb, checked by lintian
 set -euo pipefail
 
@@ -41,12 +42,14 @@ die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
 
 usage() {
   cat <<'EOF'
-Usage: ./run.sh [examiner|check [--format]|package]
+Usage: ./run.sh [examiner|check [--format|--sanitize]|package]
   (none)          install what is missing, build, set up the demo database, start the test program
   examiner        the same, then start the examiner program
   check           install what is missing, build with warnings as errors, run every test
                   (no display needed)
   check --format  check that every tracked .cpp/.h file is formatted by .clang-format
+  check --sanitize  the same as check, built with AddressSanitizer, LeakSanitizer and
+                  UndefinedBehaviorSanitizer into ./build-sanitize (no benchmarks)
   package         install what is missing, build, make build/zachet_VERSION_amd64.deb and run
                   lintian on it
 EOF
@@ -113,9 +116,10 @@ start_program() {
   exec "$exe"
 }
 
+# Every test of $build; extra arguments go to ctest.
 run_tests() {
   cd "$build"
-  ctest --output-on-failure --no-tests=error -j"$(nproc)"
+  ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
 }
 
 # clang-format over every tracked C++ file, changing nothing; lists the files that differ.
@@ -131,12 +135,26 @@ check_format() {
   say "Formatting: ${#files[@]} files match .clang-format"
 }
 
+# Every test, built with the sanitizers: any report of theirs fails the test that made it. The
+# programs a test starts inherit these settings. A test labelled nosanitize (the Debian package's,
+# which tests what is installed, not the code) is left to './run.sh check'.
+check_sanitized() {
+  install_packages "${packages[@]}"
+  build="$root/build-sanitize"
+  build_all -DZACHET_SANITIZE=ON -DZACHET_BUILD_BENCHMARKS=OFF
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  run_tests --label-exclude nosanitize
+}
+
 check() {
   case "${1:-}" in
     "") install_packages "${packages[@]}" "${package_packages[@]}"
         build_all -DZACHET_WERROR=ON
         run_tests ;;
     --format) check_format ;;
+    --sanitize) check_sanitized ;;
     *) usage >&2; exit 2 ;;
   esac
 }
