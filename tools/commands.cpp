@@ -4,12 +4,8 @@ namespace zachet::admin {
 
 const QList<Command>& commands() {
     static const QList<Command> all{
-        initCommand(),
-        checkCommand(),
-        aliasCommand(),
-        serverCommand(),
-        paradoxDumpCommand(),
-        importParadoxCommand(),
+        initCommand(),   checkCommand(),       aliasCommand(),
+        serverCommand(), paradoxDumpCommand(), importParadoxCommand(),
     };
     return all;
 }
