@@ -41,6 +41,13 @@ void Dataset::defineFields(const QList<FieldDef>& defs) {
         m_fields.push_back(std::unique_ptr<Field>(new Field(this, int(m_fields.size()), d)));
 }
 
+void Dataset::checkColumnOf(const Field& f, std::optional<FieldType> column) const {
+    if (!column) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
+    if (kindOf(*column) != kindOf(f.type()))
+        fail(QString::fromLatin1(msg::kTypeMismatch)
+                 .arg(f.name(), fieldTypeName(f.type()), fieldTypeName(*column)));
+}
+
 Field* Dataset::findField(const QString& name) const {
     for (const auto& f : m_fields)
         if (f->name().compare(name, Qt::CaseInsensitive) == 0) return f.get();

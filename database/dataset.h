@@ -147,6 +147,10 @@ protected:
     virtual qint64 writeRow(const Record& rec, bool isNew, const QVector<bool>& changed);
 
     void defineFields(const QList<FieldDef>& defs);
+    // The check of a stored field against the column it reads, of type `column` (nullopt when
+    // the table or result has no column of that name): "Field 'X' not found", or "Type mismatch
+    // for field 'X', ..." when their kinds differ (see kindOf).
+    void checkColumnOf(const Field& f, std::optional<FieldType> column) const;
     bool hasPersistentFields() const { return m_persistent; }
     QString viewName() const { return objectName(); }
     [[noreturn]] void fail(const QString& message) const;

@@ -1,10 +1,9 @@
 #include "database/field.h"
 
+#include "database/conversion.h"
 #include "database/dataset.h"
 #include "database/error.h"
 #include "database/formats.h"
-
-#include <QDateTime>
 
 namespace zachet::db {
 
@@ -72,55 +71,9 @@ QString Field::displayText() const {
 }
 
 QVariant Field::converted(const QVariant& v) const {
-    const auto refuse = [this]() -> QVariant {
-        throwFieldError(QString::fromLatin1(msg::kInvalidFieldValue).arg(name()));
-    };
-    if (!v.isValid()) return QVariant();
-    const bool isText = v.typeId() == QMetaType::QString;
-    switch (m_def.type) {
-        case FieldType::Text:
-        case FieldType::Memo: {
-            QString t = v.toString();
-            if (m_def.type == FieldType::Text && m_def.size > 0) t = leftCharacters(t, m_def.size);
-            return t.isEmpty() ? QVariant() : QVariant(t);
-        }
-        case FieldType::Number: {
-            if (isText) {
-                const auto d = parseLocaleNumber(v.toString());
-                return d ? QVariant(*d) : refuse();
-            }
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            return ok ? QVariant(d) : refuse();
-        }
-        case FieldType::AutoInc:
-        case FieldType::Integer: {
-            double d = 0;
-            if (isText) {
-                const auto p = parseLocaleNumber(v.toString());
-                if (!p) return refuse();
-                d = *p;
-            } else {
-                bool ok = false;
-                d = v.toDouble(&ok);
-                if (!ok) return refuse();
-            }
-            if (d != double(qint64(d))) return refuse();
-            return QVariant(qint64(d));
-        }
-        case FieldType::Date: {
-            if (isText) {
-                const QString t = v.toString().trimmed();
-                if (t.isEmpty()) return QVariant();
-                const QDate d = QDate::fromString(t, shortDateFormat());
-                return d.isValid() ? QVariant(d) : refuse();
-            }
-            if (v.typeId() == QMetaType::QDateTime) return QVariant(v.toDateTime().date());
-            if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) return v;
-            return refuse();
-        }
-    }
-    return refuse();
+    const auto value = convertedValue(v, m_def.type, m_def.size, ConversionFor::Field);
+    if (!value) throwFieldError(QString::fromLatin1(msg::kInvalidFieldValue).arg(name()));
+    return *value;
 }
 
 void Field::setAsString(const QString& text) { setValue(QVariant(text)); }

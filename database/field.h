@@ -11,8 +11,9 @@
 //   Memo       QString                empty text        as stored
 //   Date       QDate                  never written     short date format
 //
-// Setting a field converts what the program gives it (setAsString, setValue); a value the field
-// cannot take raises "Invalid value for field 'X'" and leaves the field as it was.
+// Setting a field converts what the program gives it (setAsString, setValue) by the rules in
+// conversion.h, which a query's conditions share; a value the field cannot take raises "Invalid
+// value for field 'X'" and leaves the field as it was.
 #pragma once
 
 #include <QDate>

@@ -1,6 +1,7 @@
 #include "database/query.h"
 
 #include "database/connection.h"
+#include "database/conversion.h"
 #include "database/error.h"
 #include "database/formats.h"
 #include "database/sql/local_sql.h"
@@ -64,38 +65,11 @@ Resolved resolve(const sql::SelectStatement& st, const TableSchema& schema) {
     return r;
 }
 
-// The value a condition compares a column with, converted to the column's type.
+// The value a condition compares a column with, converted to the column's type (conversion.h).
 QVariant conditionValue(const QVariant& given, FieldType type, const QString& what) {
-    const auto refuse = [&]() -> QVariant {
-        throwFieldError(QStringLiteral("Invalid value for parameter '%1'").arg(what));
-    };
-    if (!given.isValid()) return QVariant();
-    const bool isText = given.typeId() == QMetaType::QString;
-    switch (kindOf(type)) {
-        case FieldKind::Number:
-        case FieldKind::Integer: {
-            std::optional<double> d;
-            if (isText) {
-                d = parseLocaleNumber(given.toString());
-            } else {
-                bool ok = false;
-                const double v = given.toDouble(&ok);
-                if (ok) d = v;
-            }
-            if (!d) return refuse();
-            return type == FieldType::Number ? QVariant(*d) : QVariant(qint64(*d));
-        }
-        case FieldKind::Date: {
-            if (given.typeId() == QMetaType::QDate) return given;
-            if (given.typeId() == QMetaType::QDateTime) return QVariant(given.toDateTime().date());
-            QDate d = QDate::fromString(given.toString().trimmed(), Qt::ISODate);
-            if (!d.isValid()) d = QDate::fromString(given.toString().trimmed(), shortDateFormat());
-            return d.isValid() ? QVariant(d) : refuse();
-        }
-        case FieldKind::Text:
-        case FieldKind::Memo: return QVariant(given.toString());
-    }
-    return refuse();
+    const auto value = convertedValue(given, type, 0, ConversionFor::Condition);
+    if (!value) throwFieldError(QStringLiteral("Invalid value for parameter '%1'").arg(what));
+    return *value;
 }
 
 // Russian reading order for texts (case only breaks ties; Ё sorts with Е); empty values first.
@@ -205,11 +179,8 @@ void Query::openRows() {
                 columns << -1;
                 continue;
             }
-            if (found < 0) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
-            if (kindOf(r.outputs[found].type) != kindOf(f.type()))
-                fail(QString::fromLatin1(msg::kTypeMismatch)
-                         .arg(f.name(), fieldTypeName(f.type()),
-                              fieldTypeName(r.outputs[found].type)));
+            checkColumnOf(
+                f, found < 0 ? std::nullopt : std::optional<FieldType>(r.outputs[found].type));
             columns << r.columns.at(found);
         }
     } else {

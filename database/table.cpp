@@ -42,11 +42,8 @@ void Table::checkFields() {
             continue;
         }
         const int c = schema.columnIndex(f.name());
-        if (c < 0) fail(QString::fromLatin1(msg::kFieldNotFound).arg(f.name()));
-        const FieldType actual = schema.columns.at(c).type;
-        if (kindOf(actual) != kindOf(f.type()))
-            fail(QString::fromLatin1(msg::kTypeMismatch)
-                     .arg(f.name(), fieldTypeName(f.type()), fieldTypeName(actual)));
+        checkColumnOf(f,
+                      c < 0 ? std::nullopt : std::optional<FieldType>(schema.columns.at(c).type));
         m_columns << c;
     }
 }

@@ -1,5 +1,6 @@
 // Numbers and texts between the user and the fields: the general numeric form and reading a
 // typed number, under a decimal-point and a decimal-comma locale.
+#include "database/conversion.h"
 #include "database/field.h"
 #include "database/formats.h"
 
@@ -74,6 +75,78 @@ private slots:
         const QString clef = QString::fromUcs4(U"𝄞ab");
         QCOMPARE(leftCharacters(clef, 1), QString::fromUcs4(U"𝄞"));
         QCOMPARE(leftCharacters(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+    }
+
+    // The conversion rules of fields and conditions (conversion.h), the two uses side by side,
+    // under a decimal-comma locale and the short date dd.MM.yyyy.
+    void conversionRules_data() {
+        QTest::addColumn<QVariant>("given");
+        QTest::addColumn<FieldType>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("forField");
+        QTest::addColumn<QString>("forCondition");
+        const QString refused = QStringLiteral("refused"), day = QStringLiteral("date 2024-01-15");
+        QTest::newRow("text cut for a field, whole for a condition")
+            << QVariant("Иванова") << FieldType::Text << 3 << "text Ива"
+            << "text Иванова";
+        QTest::newRow("empty text: empty field, a text to compare with")
+            << QVariant("") << FieldType::Memo << 0 << "empty"
+            << "text ";
+        QTest::newRow("locale number text")
+            << QVariant("4,5") << FieldType::Number << 0 << "number 4.5"
+            << "number 4.5";
+        QTest::newRow("point number text in a comma locale")
+            << QVariant("4.5") << FieldType::Number << 0 << refused << refused;
+        QTest::newRow("empty text is no number")
+            << QVariant("") << FieldType::Number << 0 << refused << refused;
+        QTest::newRow("fraction is no integer")
+            << QVariant("1,5") << FieldType::AutoInc << 0 << refused << refused;
+        QTest::newRow("whole double is an integer")
+            << QVariant(7.0) << FieldType::Integer << 0 << "integer 7"
+            << "integer 7";
+        QTest::newRow("short date text")
+            << QVariant("15.01.2024") << FieldType::Date << 0 << day << day;
+        QTest::newRow("ISO date text: a statement's literal only")
+            << QVariant("2024-01-15") << FieldType::Date << 0 << refused << day;
+        QTest::newRow("blank date text: empty field, no date to compare with")
+            << QVariant(" ") << FieldType::Date << 0 << "empty" << refused;
+        QTest::newRow("date and time keeps the day")
+            << QVariant(QDateTime(QDate(2024, 1, 15), QTime(13, 5))) << FieldType::Date << 0 << day
+            << day;
+        QTest::newRow("invalid date")
+            << QVariant(QDate()) << FieldType::Date << 0 << refused << refused;
+        QTest::newRow("null empties every type") << QVariant() << FieldType::Number << 0 << "empty"
+                                                 << "empty";
+    }
+    void conversionRules() {
+        QFETCH(QVariant, given);
+        QFETCH(FieldType, type);
+        QFETCH(int, size);
+        QFETCH(QString, forField);
+        QFETCH(QString, forCondition);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
+        const auto describe = [&](ConversionFor use) {
+            const auto got = convertedValue(given, type, size, use);
+            if (!got) return QStringLiteral("refused");
+            switch (got->typeId()) {
+                case QMetaType::UnknownType: return QStringLiteral("empty");
+                case QMetaType::QString: return QStringLiteral("text ") + got->toString();
+                case QMetaType::Double:
+                    return QStringLiteral("number ") + QString::number(got->toDouble());
+                case QMetaType::LongLong:
+                    return QStringLiteral("integer ") + QString::number(got->toLongLong());
+                case QMetaType::QDate:
+                    return QStringLiteral("date ") + got->toDate().toString(Qt::ISODate);
+                default: return QStringLiteral("other ") + QString::fromLatin1(got->typeName());
+            }
+        };
+        const QString field = describe(ConversionFor::Field);
+        const QString condition = describe(ConversionFor::Condition);
+        setShortDateFormat(QString());
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(field, forField);
+        QCOMPARE(condition, forCondition);
     }
 
     void shortDateFormatIsProcessWide() {
