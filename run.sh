@@ -22,12 +22,13 @@ build="$root/build"
 #    programs load at start;
 #  - poppler-utils turns the results sheet's PDF into text for its tests;
 #  - pxlib-dev (found through pkg-config) is the independent Paradox reader and writer of the
-#    Paradox reader's tests.
+#    Paradox reader's tests;
+#  - libxlsxwriter-dev (through pkg-config) writes the results as an Excel workbook.
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libsqlite3-dev libbenchmark-dev libpq-dev postgresql
-  pxlib-dev pkg-config
+  pxlib-dev pkg-config libxlsxwriter-dev
   fonts-liberation2 fontconfig qt6-translations-l10n
   poppler-utils
 )
@@ -36,6 +37,9 @@ format_packages=(clang-format git)
 # The Debian package's tools: cpack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;
 # lintian checks the package; the package test installs it into a throwaway root (mmdebstrap).
 package_packages=(dpkg-dev file lintian mmdebstrap)
+# What only the tests run, installed without the packages it recommends (which are large and
+# not needed): LibreOffice Calc opens the exported spreadsheets as a teacher's would.
+test_packages=(libreoffice-calc-nogui)
 
 say() { printf '%s\n' "$*"; }
 die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
@@ -55,9 +59,14 @@ Usage: ./run.sh [examiner|check [--format|--sanitize]|package]
 EOF
 }
 
-# Installs those of the Debian packages named that are missing.
+# Installs those of the Debian packages named that are missing; after --lean, without the
+# packages they recommend.
 install_packages() {
-  local missing=() p
+  local missing=() p options=()
+  if [ "${1:-}" = --lean ]; then
+    options=(--no-install-recommends)
+    shift
+  fi
   for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
@@ -73,7 +82,7 @@ install_packages() {
   fi
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+  "${sudo[@]}" apt-get install -y -q "${options[@]}" "${missing[@]}"
 }
 
 # Configures and builds into $build; extra arguments go to the configure step.
@@ -151,6 +160,7 @@ check_sanitized() {
 check() {
   case "${1:-}" in
     "") install_packages "${packages[@]}" "${package_packages[@]}"
+        install_packages --lean "${test_packages[@]}"
         build_all -DZACHET_WERROR=ON
         run_tests ;;
     --format) check_format ;;

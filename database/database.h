@@ -1,6 +1,7 @@
 // The database layer's public face: include this to open tables and queries and work with them.
 #pragma once
 
+#include "database/archives.h"
 #include "database/connection.h"
 #include "database/database_admin.h"
 #include "database/dataset.h"

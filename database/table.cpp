@@ -105,4 +105,13 @@ void Table::emptyTable() {
     Connection::storageFor(databaseName())->emptyTable(m_tableName);
 }
 
+QString Table::archiveAndEmptyTable() {
+    if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
+    return Connection::storageFor(databaseName())->archiveAndEmptyTable(m_tableName);
+}
+
+QString Table::archiveTable() {
+    return Connection::storageFor(databaseName())->archiveTable(m_tableName);
+}
+
 }  // namespace zachet::db

@@ -34,6 +34,14 @@ public:
     // The view must be closed; the engine refuses while anyone (this process included) has the
     // table open, and then nothing is deleted.
     void emptyTable();
+    // As emptyTable(), but first keeps a complete copy of the table in the database's archive
+    // (archive/test-YYYYMMDD-HHMMSS.db in the directory), durable before any row goes. When the
+    // copy cannot be made (disk full, no permission) nothing is deleted and the error says why.
+    // Returns the copy's path.
+    QString archiveAndEmptyTable();
+    // Keeps a complete copy of the table in the database's archive, open or not; returns its
+    // path.
+    QString archiveTable();
 
 protected:
     void openRows() override;

@@ -2,6 +2,7 @@
 
 #include "examiner/unit4.h"
 #include "examiner/unit5.h"
+#include "tools/exchange/results_export.h"
 #include "ui/bound_control_factory.h"
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenu>
@@ -89,7 +91,12 @@ void TForm2::buildMenu() {
     N4 = N1->addAction(QStringLiteral("Удалить  все результаты"));
     N4->setObjectName(QStringLiteral("N4"));
     ui::connectHandler(N6, &QAction::triggered, this, &TForm2::N6Click);
+    N7 = N1->addSeparator();
+    N7->setObjectName(QStringLiteral("N7"));
+    N8 = N1->addAction(QStringLiteral("Сохранить в Excel…"));
+    N8->setObjectName(QStringLiteral("N8"));
     ui::connectHandler(N4, &QAction::triggered, this, &TForm2::N4Click);
+    ui::connectHandler(N8, &QAction::triggered, this, &TForm2::N8Click);
     setMenuBar(MainMenu1);
 }
 
@@ -214,9 +221,28 @@ void TForm2::N6Click() {
 
 void TForm2::N4Click() {
     DM1->Table2->close();
-    DM1->Table2->emptyTable();
+    DM1->Table2->archiveAndEmptyTable();  // a copy of every result first, in archive/
     DM1->Table2->open();
     ui::showInformation(QStringLiteral("Information"), QStringLiteral("Все записи удалены!"));
+}
+
+QString TForm2::chooseResultsFile() {
+    const QString excel = QStringLiteral("Книга Excel (*.xlsx)");
+    const QString csv = QStringLiteral("Текст CSV (*.csv)");
+    QString filter = excel;
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в Excel"), QString(),
+                                     excel + QStringLiteral(";;") + csv, &filter);
+    if (!path.isEmpty() && !exchange::sheetFormatOf(path))
+        path += filter == csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
+    return path;
+}
+
+void TForm2::N8Click() {
+    const QString path = m_chooseResultsFile ? m_chooseResultsFile() : chooseResultsFile();
+    if (path.isEmpty()) return;
+    const auto format = exchange::sheetFormatOf(path).value_or(exchange::SheetFormat::Xlsx);
+    exchange::writeResults(path, exchange::readResultsSheet(DM1->Q46->databaseName()), format);
 }
 
 void TForm2::FormClose() {

@@ -3,7 +3,8 @@
 // It shows one question of the question bank at a time (DM1->Table1 through DM1->DS1): the
 // question's text and number, the three answers and their one-character weights. The buttons
 // page through the bank and edit and store the question shown; the menu "Администрирование"
-// previews the results sheet and empties the results journal. Every handler runs through the
+// previews the results sheet, empties the results journal (keeping a copy of it in the
+// archive folder first) and saves the results as a spreadsheet file. Every handler runs through the
 // guard, so a refused operation stops where it failed and its message goes to the standard
 // error box.
 //
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QSize>
 #include <array>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -50,6 +52,8 @@ public:
     QMenu* N1;    // "Администрирование"
     QAction* N6;  // "Печать ведомости"
     QAction* N4;  // "Удалить  все результаты"
+    QAction* N7;  // a separator
+    QAction* N8;  // "Сохранить в Excel…"
     QToolBar* ToolBar1;
     QGroupBox* GroupBox1;
     ui::DataMemo* DBMemo1;  // Q
@@ -69,8 +73,16 @@ public:
     void BitBtn4Click();  // close the window
     void BitBtn5Click();  // the previous question, storing a changed one first
     void N6Click();       // the results sheet; returns when its preview closes
-    void N4Click();       // delete every row of the results journal
-    void FormClose();     // the window is closing: the program ends
+    void N4Click();       // delete every row of the results journal, keeping a copy first
+    void N8Click();       // the results journal to an .xlsx or .csv file the user names
+
+    // Gives the path N8Click writes to, or the empty text when the user gave none; by default
+    // a file dialog whose filter chooses .xlsx or .csv. Tests put their own in its place.
+    using ResultsFileChooser = std::function<QString()>;
+    void setResultsFileChooser(ResultsFileChooser chooser) {
+        m_chooseResultsFile = std::move(chooser);
+    }
+    void FormClose();  // the window is closing: the program ends
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +93,9 @@ private:
     void buildAnswerGroup(QWidget* client);
     void buildButtons(QWidget* client);
     void chainTabOrder();
+    QString chooseResultsFile();
+
+    ResultsFileChooser m_chooseResultsFile;
 };
 
 extern TForm2* Form2;

@@ -4,8 +4,17 @@ namespace zachet::admin {
 
 const QList<Command>& commands() {
     static const QList<Command> all{
-        initCommand(),   checkCommand(),       aliasCommand(),
-        serverCommand(), paradoxDumpCommand(), importParadoxCommand(),
+        initCommand(),
+        checkCommand(),
+        aliasCommand(),
+        serverCommand(),
+        paradoxDumpCommand(),
+        importParadoxCommand(),
+        exportResultsCommand(),
+        archivesCommand(),
+        restoreResultsCommand(),
+        exportQuestionsCommand(),
+        importQuestionsCommand(),
     };
     return all;
 }

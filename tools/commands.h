@@ -12,6 +12,11 @@ Command aliasCommand();
 Command paradoxDumpCommand();
 Command importParadoxCommand();
 Command serverCommand();
+Command exportResultsCommand();
+Command archivesCommand();
+Command restoreResultsCommand();
+Command exportQuestionsCommand();
+Command importQuestionsCommand();
 
 const QList<Command>& commands();
 

@@ -129,13 +129,17 @@ std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableNa
     return std::make_unique<SqliteTableReader>(open.file);
 }
 
-void DirectoryStorage::emptyTable(const QString& tableName) {
+void DirectoryStorage::emptyTable(const QString& tableName) { emptyHeldTable(tableName, {}); }
+
+void DirectoryStorage::emptyHeldTable(const QString& tableName,
+                                      const std::function<void(const QString&)>& first) {
     const QString path = resolve(tableName);
     LockFile locks(path, tableName);
     if (!locks.tryExclusive(LockFile::kTableByte))
         throwEngineError(
             QStringLiteral("Table '%1' is open in another program or view and cannot be emptied")
                 .arg(tableName));
+    if (first) first(path);
     SqliteTableReader(path, tableName).deleteAll();
 }
 

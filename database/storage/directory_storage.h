@@ -8,6 +8,7 @@
 
 #include "database/storage/storage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -32,11 +33,16 @@ public:
     bool isInUse(const QString& tableName) override;
     void writeRows(const QString& tableName, const QVector<int>& columns,
                    const QList<QVector<QVariant>>& rows, bool replace) override;
+    QString archiveTable(const QString& tableName) override;          // table_archive.cpp
+    QString archiveAndEmptyTable(const QString& tableName) override;  // table_archive.cpp
 
     // The path of the existing file for `tableName`; throws when it is not there.
     QString resolve(const QString& tableName) const;
 
 private:
+    // Empties the table while holding it exclusively; `first`, when given, runs on the table
+    // file's path once the hold is taken, and nothing is deleted when it throws.
+    void emptyHeldTable(const QString& tableName, const std::function<void(const QString&)>& first);
     // As resolve(tableName). When the file is a plain file and not a link, also stores its status
     // in *found, so that the caller need not look again; otherwise leaves *found as it was.
     QString resolve(const QString& tableName, struct ::stat* found) const;

@@ -116,6 +116,15 @@ public:
     // transaction. Durable when it returns.
     virtual void writeRows(const QString& tableName, const QVector<int>& columns,
                            const QList<QVector<QVariant>>& rows, bool replace) = 0;
+
+    // Keeps a complete copy of the table in the database's archive (archives.h) and returns
+    // where it went, for messages. The copy is durable when the call returns; when it cannot
+    // be made, nothing is left of it and the call throws. A storage without an archive refuses.
+    virtual QString archiveTable(const QString& tableName);
+    // As emptyTable, but first keeps a copy of the table as archiveTable does, while the table
+    // is already held exclusively, so that no row written meanwhile can miss the copy. When the
+    // copy cannot be made, nothing is deleted. Returns where the copy went.
+    virtual QString archiveAndEmptyTable(const QString& tableName);
 };
 
 }  // namespace zachet::db

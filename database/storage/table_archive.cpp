@@ -1,0 +1,140 @@
+// Keeping copies of whole tables in the directory's archive folder (archives.h), before the
+// examiner empties the results journal or an import replaces the question bank.
+//
+// A copy is SQLite's VACUUM INTO of the table file, a consistent snapshot even while other
+// programs write. It is written under a ".part" name, synced, renamed to its final name and the
+// folder synced, so that a copy that is listed is complete and on disk, and a copy that failed
+// half way (disk full, no permission) leaves nothing behind.
+
+#include "database/archives.h"
+#include "database/error.h"
+#include "database/storage/directory_storage.h"
+#include "database/storage/table_file_format.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zachet::db {
+
+namespace {
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// fsync of a file or a folder; false with errno set when it fails.
+bool syncPath(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
+
+// The archive folder of `directory`, made when missing (and the directory synced then, so that
+// the new folder itself survives a power cut). Returns the folder's path.
+QString archiveFolder(const QString& directory) {
+    const QString folder = archive::folderOf(directory);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) {
+        if (!syncPath(directory)) throw systemError();
+    } else if (errno != EEXIST) {
+        throw systemError();
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) throw systemError();
+    if (!S_ISDIR(st.st_mode)) throw QStringLiteral("'%1' is not a folder").arg(folder);
+    return folder;
+}
+
+// VACUUM INTO `target` from the table file at `source`; throws SQLite's message.
+void vacuumInto(const QString& source, const QString& target) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, table_file::kBusyTimeoutMs);
+        rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &stmt, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        const QByteArray path = target.toUtf8();
+        sqlite3_bind_text(stmt, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    const QString why =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw why;
+}
+
+// Writes the copy of the table file at `path` into the archive folder of `directory` and returns
+// the copy's path; throws the reason as a QString.
+QString writeCopy(const QString& directory, const QString& path, const QString& tableName) {
+    const QString folder = archiveFolder(directory);
+    const QDateTime now = QDateTime::currentDateTime();
+    QString target;
+    for (int sequence = 1; target.isEmpty() || QFile::exists(target); ++sequence)
+        target = QDir(folder).filePath(archive::fileName(tableName, now, sequence));
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);  // a copy that died half way in an earlier run
+    try {
+        vacuumInto(path, part);
+        if (!syncPath(part)) throw systemError();
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()))
+            throw systemError();
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    if (!syncPath(folder)) throw systemError();
+    return target;
+}
+
+[[noreturn]] void copyFailed(const QString& tableName, const QString& why) {
+    throwEngineError(
+        QStringLiteral("Cannot keep a copy of table '%1' in the archive: %2").arg(tableName, why));
+}
+
+}  // namespace
+
+QString Storage::archiveTable(const QString& tableName) {
+    throwEngineError(QStringLiteral("Table '%1' cannot be archived: %2 keeps no archive")
+                         .arg(tableName, description()));
+}
+
+QString Storage::archiveAndEmptyTable(const QString& tableName) {
+    archiveTable(tableName);  // refuses
+    return {};
+}
+
+QString DirectoryStorage::archiveTable(const QString& tableName) {
+    const QString path = resolve(tableName);
+    try {
+        return writeCopy(m_directory, path, tableName);
+    } catch (const QString& why) {
+        copyFailed(tableName, why);
+    }
+}
+
+QString DirectoryStorage::archiveAndEmptyTable(const QString& tableName) {
+    QString copy;
+    emptyHeldTable(tableName, [&](const QString& path) {
+        try {
+            copy = writeCopy(m_directory, path, tableName);
+        } catch (const QString& why) {
+            copyFailed(tableName, why + QStringLiteral("; nothing was deleted"));
+        }
+    });
+    return copy;
+}
+
+}  // namespace zachet::db

@@ -1,0 +1,39 @@
+// The CSV files of the exchange formats, made for a Russian-locale Excel or LibreOffice that
+// opens a double-clicked file:
+//
+//   - UTF-8 with a byte-order mark (EF BB BF), which is what makes Excel read UTF-8; no "sep="
+//     line (with one, Excel ignores the byte-order mark);
+//   - ";" between fields (the list separator of the Russian locale), CRLF after every row;
+//   - a field holding ";", a quote, CR or LF is quoted, its quotes doubled (RFC 4180);
+//   - numbers with a decimal comma, dates dd.mm.yyyy (the writers of each file do this);
+//   - a text that a spreadsheet would take for a formula (it begins with "=", "+", "-" or "@")
+//     is written behind an apostrophe, "'=HYPERLINK(...)": both programs then show it as text,
+//     apostrophe included, and never run it. A text that begins with an apostrophe followed by
+//     such a text gets one more, so that reading takes exactly one off again.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zachet::exchange::csv {
+
+// The file's bytes: byte-order mark, then every row. Fields are written as given.
+QByteArray write(const QList<QStringList>& rows);
+
+// `text` as a spreadsheet must see it to show it as text (see above), and back.
+QString guardText(const QString& text);
+QString unguardText(const QString& text);
+
+struct Sheet {
+    QList<QStringList> rows;
+    QList<int> lines;  // the line on which each row begins, from 1
+    QString error;     // empty when the bytes were read whole
+};
+// Reads the bytes of a CSV file written by write() or by a spreadsheet: an optional byte-order
+// mark, ";" between fields, CRLF or LF line ends, RFC 4180 quoting. A quote left open sets
+// `error` ("line 7: a quoted field is not closed").
+Sheet read(const QByteArray& bytes);
+
+}  // namespace zachet::exchange::csv

@@ -1,0 +1,156 @@
+#include "tools/exchange/question_bank.h"
+
+#include "database/tables.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace zachet::exchange {
+
+namespace {
+
+constexpr int kLabelLength = 40;  // characters of the question's text a message quotes
+constexpr int kTopDigit = 9;      // the weight of a 100 % answer
+
+bool isDigitWeight(const QString& weight) {
+    return weight.size() == 1 && weight.front() >= QLatin1Char('0') &&
+           weight.front() <= QLatin1Char('9');
+}
+
+QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QVariant valueOf(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+}  // namespace
+
+QString questionLabel(int number, const QString& text) {
+    QString shown = text.simplified();
+    if (shown.size() > kLabelLength) shown = shown.left(kLabelLength - 1) + QChar(0x2026);
+    return QStringLiteral("Question %1 \"%2\"").arg(number).arg(shown);
+}
+
+QString questionLabel(const Question& question) {
+    return questionLabel(question.number, question.text);
+}
+
+QList<Question> questionsFromRows(const QList<QVariantList>& rows) {
+    // que.db: Id, Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3
+    QList<Question> questions;
+    for (const QVariantList& row : rows) {
+        Question q;
+        q.number = row.at(1).isNull() ? 0 : int(std::lround(row.at(1).toDouble()));
+        q.text = textOf(row.at(2));
+        for (int a = 0; a < kAnswerCount; ++a)
+            q.answers[a] = {textOf(row.at(3 + 2 * a)), textOf(row.at(4 + 2 * a))};
+        questions << q;
+    }
+    std::stable_sort(questions.begin(), questions.end(), [](const Question& x, const Question& y) {
+        return (x.number > 0 && y.number > 0) ? x.number < y.number : x.number > y.number;
+    });
+    return questions;
+}
+
+QList<QVariantList> rowsFromQuestions(const QList<Question>& questions) {
+    QList<QVariantList> rows;
+    for (const Question& q : questions) {
+        QVariantList row{qint64(q.number), double(q.number), valueOf(q.text)};
+        for (const Answer& a : q.answers) row << valueOf(a.text) << valueOf(a.weight);
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList checkBank(const QList<Question>& questions) {
+    QStringList problems;
+    QSet<int> seen;
+    for (const Question& q : questions) {
+        const QString label = questionLabel(q);
+        if (q.number < 1 || q.number > db::kQuestionCount)
+            problems << QStringLiteral("%1: its number is not one of 1 to %2")
+                            .arg(label)
+                            .arg(db::kQuestionCount);
+        else if (seen.contains(q.number))
+            problems << QStringLiteral("%1: number %2 is given twice").arg(label).arg(q.number);
+        seen.insert(q.number);
+        if (q.text.trimmed().isEmpty())
+            problems << QStringLiteral("%1: the question's text is empty").arg(label);
+        for (int a = 0; a < kAnswerCount; ++a) {
+            const Answer& answer = q.answers[a];
+            if (answer.text.trimmed().isEmpty())
+                problems << QStringLiteral("%1: answer %2 is empty").arg(label).arg(a + 1);
+            if (!answer.weight.isEmpty() && !isDigitWeight(answer.weight))
+                problems << QStringLiteral("%1: the weight \"%2\" of answer %3 is not one digit")
+                                .arg(label, answer.weight)
+                                .arg(a + 1);
+        }
+    }
+    QStringList missing;
+    for (int n = 1; n <= db::kQuestionCount; ++n)
+        if (!seen.contains(n)) missing << QString::number(n);
+    if (!missing.isEmpty() && problems.isEmpty())
+        problems << QStringLiteral(
+                        "the file holds %1 questions, but a bank needs all %2: "
+                        "question %3 is missing")
+                        .arg(questions.size())
+                        .arg(db::kQuestionCount)
+                        .arg(missing.join(QStringLiteral(", ")));
+    return problems;
+}
+
+QList<double> moodleFractions() {
+    return {100, 90, 83.33333, 80,       75,       70,   66.66667, 60, 50, 40, 33.33333,
+            30,  25, 20,       16.66667, 14.28571, 12.5, 11.11111, 10, 5,  0};
+}
+
+int highestWeight(const Question& question) {
+    int highest = 0;
+    for (const Answer& a : question.answers)
+        if (isDigitWeight(a.weight)) highest = std::max(highest, a.weight.toInt());
+    return highest;
+}
+
+double weightPercent(const QString& weight, int highest) {
+    if (highest <= 0 || !isDigitWeight(weight)) return 0;
+    const double exact = 100.0 * weight.toInt() / highest;
+    double best = 0;
+    for (double f : moodleFractions())
+        if (std::abs(f - exact) < std::abs(best - exact)) best = f;
+    return best;
+}
+
+std::optional<QString> weightFromPercent(double percent) {
+    if (!(percent >= 0 && percent <= 100.0001)) return std::nullopt;
+    return QString::number(std::lround(kTopDigit * percent / 100.0));
+}
+
+QString percentText(double percent) { return QString::number(percent, 'g', 7); }
+
+QString weightsNote(const Question& question) {
+    QStringList digits;
+    for (const Answer& a : question.answers)
+        digits << (a.weight.isEmpty() ? QStringLiteral("-") : a.weight);
+    return QStringLiteral("weights: ") + digits.join(QLatin1Char(' '));
+}
+
+std::optional<std::array<QString, kAnswerCount>> weightsFromNote(
+    const QString& note, const std::array<double, kAnswerCount>& percents) {
+    const QStringList parts = note.simplified().split(QLatin1Char(' '));
+    if (parts.size() != kAnswerCount + 1 || parts.front() != QStringLiteral("weights:"))
+        return std::nullopt;
+    Question q;
+    for (int a = 0; a < kAnswerCount; ++a) {
+        const QString& w = parts.at(a + 1);
+        if (w != QStringLiteral("-") && !isDigitWeight(w)) return std::nullopt;
+        q.answers[a].weight = w == QStringLiteral("-") ? QString() : w;
+    }
+    std::array<QString, kAnswerCount> weights;
+    for (int a = 0; a < kAnswerCount; ++a) {
+        // A file changed elsewhere since we wrote it: its fractions win over the note.
+        if (std::abs(weightPercent(q.answers[a].weight, highestWeight(q)) - percents[a]) > 0.01)
+            return std::nullopt;
+        weights[a] = q.answers[a].weight;
+    }
+    return weights;
+}
+
+}  // namespace zachet::exchange

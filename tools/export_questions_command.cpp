@@ -1,0 +1,38 @@
+// export-questions FILE: the question bank as CSV, GIFT or Moodle XML.
+
+#include "tools/admin_error.h"
+#include "tools/commands.h"
+#include "tools/console.h"
+#include "tools/exchange/question_files.h"
+#include "tools/target_database.h"
+
+namespace zachet::admin {
+
+namespace {
+
+int runExportQuestions(const CommandLine& line) {
+    const QString path = line.arguments().at(0);
+    const auto database = openTarget(line);
+    const auto questions = exchange::questionsFromRows(database->readRows(db::questionBankTable()));
+    exchange::saveQuestions(path, questions);
+    out() << "Wrote " << questions.size() << " questions to " << path << Qt::endl;
+    return kExitOk;
+}
+
+}  // namespace
+
+Command exportQuestionsCommand() {
+    return {QStringLiteral("export-questions"),
+            {QStringLiteral("export-questions FILE [--alias NAME | --dir DIR]")},
+            QStringLiteral(
+                "Write the question bank to FILE, by its extension: .csv "
+                "(Nom;Q;Ans1;B1;Ans2;B2;Ans3;B3), .gift (Moodle's GIFT) or .xml (Moodle XML). "
+                "GIFT and Moodle XML carry each weight as a fraction of the question's highest "
+                "weight, that one marked as the right answer."),
+            targetOptions(),
+            1,
+            1,
+            runExportQuestions};
+}
+
+}  // namespace zachet::admin
