@@ -1,5 +1,6 @@
 // Keeping copies of whole tables in the directory's archive folder (archives.h), before the
-// examiner empties the results journal or an import replaces the question bank.
+// examiner empties the results journal or an import replaces the question bank. A storage
+// without a directory (a server) keeps its copies the same way in a folder of the user's.
 //
 // A copy is SQLite's VACUUM INTO of the table file, a consistent snapshot even while other
 // programs write. It is written under a ".part" name, synced, renamed to its final name and the
@@ -14,9 +15,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,27 +81,46 @@ void vacuumInto(const QString& source, const QString& target) {
     if (rc != SQLITE_OK) throw why;
 }
 
-// Writes the copy of the table file at `path` into the archive folder of `directory` and returns
-// the copy's path; throws the reason as a QString.
-QString writeCopy(const QString& directory, const QString& path, const QString& tableName) {
+// Writes a copy of the table `tableName` into the archive folder of `directory` and returns
+// the copy's path: `write` makes the file at the path it is given; throws the reason as a
+// QString.
+QString writeCopy(const QString& directory, const QString& tableName,
+                  const std::function<void(const QString&)>& write) {
     const QString folder = archiveFolder(directory);
     const QDateTime now = QDateTime::currentDateTime();
     QString target;
     for (int sequence = 1; target.isEmpty() || QFile::exists(target); ++sequence)
         target = QDir(folder).filePath(archive::fileName(tableName, now, sequence));
     const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);  // a copy that died half way in an earlier run
+    auto removePart = [&] {
+        for (const char* suffix : {"", "-lock", "-wal", "-shm"})
+            QFile::remove(part + QLatin1String(suffix));
+    };
+    removePart();  // a copy that died half way in an earlier run
     try {
-        vacuumInto(path, part);
+        write(part);
         if (!syncPath(part)) throw systemError();
         if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()))
             throw systemError();
     } catch (...) {
-        QFile::remove(part);
+        removePart();
         throw;
     }
+    removePart();  // the lock file a copy through the storage left
     if (!syncPath(folder)) throw systemError();
     return target;
+}
+
+// Where a storage without a directory of its own (a server) keeps its copies: a folder of the
+// user's, <data>/zachet/<the storage's description>/archive.
+QString ownArchiveDirectory(const QString& description) {
+    QString name = description;
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]+"));
+    name.replace(unsafe, QStringLiteral("_"));
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/zachet/") + name;
+    if (!QDir().mkpath(dir)) throw QStringLiteral("cannot make the folder '%1'").arg(dir);
+    return dir;
 }
 
 [[noreturn]] void copyFailed(const QString& tableName, const QString& why) {
@@ -106,20 +130,42 @@ QString writeCopy(const QString& directory, const QString& path, const QString& 
 
 }  // namespace
 
+// Any storage: the rows are read through the storage and written into a table file of the
+// archive folder, with their keys.
 QString Storage::archiveTable(const QString& tableName) {
-    throwEngineError(QStringLiteral("Table '%1' cannot be archived: %2 keeps no archive")
-                         .arg(tableName, description()));
+    try {
+        auto reader = openReader(tableName);
+        const QList<ColumnInfo> columns = reader->schema().columns;
+        QVector<int> all;
+        for (int i = 0; i < columns.size(); ++i) all << i;
+        QList<QVector<QVariant>> values;
+        for (const Row& row : reader->select(all, std::nullopt)) values << row.values;
+        return writeCopy(ownArchiveDirectory(description()), tableName, [&](const QString& part) {
+            const QString folder = QFileInfo(part).absolutePath();
+            const QString name = QFileInfo(part).fileName();
+            DirectoryStorage copy(folder);
+            copy.createTable(name, columns);
+            copy.writeRows(name, all, values, false);
+        });
+    } catch (const QString& why) {
+        copyFailed(tableName, why);
+    }
 }
 
+// Any storage: the copy first, then the emptying. A table in use is refused before any copy
+// is made, so that a refused command leaves no archive behind.
 QString Storage::archiveAndEmptyTable(const QString& tableName) {
-    archiveTable(tableName);  // refuses
-    return {};
+    if (isInUse(tableName)) emptyTable(tableName);  // refuses with the engine's message
+    const QString copy = archiveTable(tableName);
+    emptyTable(tableName);
+    return copy;
 }
 
 QString DirectoryStorage::archiveTable(const QString& tableName) {
     const QString path = resolve(tableName);
     try {
-        return writeCopy(m_directory, path, tableName);
+        return writeCopy(m_directory, tableName,
+                         [&](const QString& part) { vacuumInto(path, part); });
     } catch (const QString& why) {
         copyFailed(tableName, why);
     }
@@ -129,7 +175,8 @@ QString DirectoryStorage::archiveAndEmptyTable(const QString& tableName) {
     QString copy;
     emptyHeldTable(tableName, [&](const QString& path) {
         try {
-            copy = writeCopy(m_directory, path, tableName);
+            copy = writeCopy(m_directory, tableName,
+                             [&](const QString& part) { vacuumInto(path, part); });
         } catch (const QString& why) {
             copyFailed(tableName, why + QStringLiteral("; nothing was deleted"));
         }
