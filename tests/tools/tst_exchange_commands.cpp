@@ -1,0 +1,291 @@
+// The admin tool's exchange commands, through the real executable on a temporary database:
+// question files out and in (whole or not at all, the old bank archived), the results
+// spreadsheet, and the archive of the results journal listed, restored and pruned.
+
+#include "database/database.h"
+#include "tests/support/program_process.h"
+#include "tests/support/temp_database.h"
+#include "tools/exchange/results_export.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+using namespace zachet;
+using testing::TempDatabase;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Every file under `dir` (archive folder included) with a hash of its bytes.
+QMap<QString, QByteArray> snapshot(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(f.fileName(),
+                         QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+}  // namespace
+
+class TestExchangeCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void questionsGoOutAndComeBack_data();
+    void questionsGoOutAndComeBack();
+    void badFileChangesNothing_data();
+    void badFileChangesNothing();
+    void importRefusedWhileTheBankIsOpen();
+    void resultsSpreadsheet_data();
+    void resultsSpreadsheet();
+    void archivesListRestoreAndPrune();
+    void targetOptions();
+
+private:
+    Result admin(const QStringList& args);
+    QString file(const QString& name) const { return m_db->path() + QStringLiteral("/../") + name; }
+    QStringList storedQuestions() const {
+        QStringList rows;
+        for (const QVariant& v : m_db->column(
+                 QStringLiteral("que.db"),
+                 QStringLiteral("SELECT Nom||'|'||Q||'|'||Ans1||'|'||coalesce(B1,'')||'|'||"
+                                "Ans2||'|'||coalesce(B2,'')||'|'||Ans3||'|'||coalesce(B3,'') "
+                                "FROM que ORDER BY Nom")))
+            rows << v.toString();
+        return rows;
+    }
+    int journalRows() const {
+        return m_db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT count(*) FROM test"))
+            .toInt();
+    }
+    void addResults(int first, int count) const {
+        for (int id = first; id < first + count; ++id)
+            m_db->exec(QStringLiteral("test.db"),
+                       QStringLiteral("INSERT INTO test (Id, Fam, Im, Date, Q1, Summ) VALUES "
+                                      "(%1, 'Фамилия%1', 'Имя;\"%1\"', '2026-12-21', 9, 9)")
+                           .arg(id));
+    }
+
+    std::unique_ptr<TempDatabase> m_db;
+};
+
+void TestExchangeCommands::init() {
+    m_db = std::make_unique<TempDatabase>();
+    QVERIFY(m_db->isValid());
+    m_db->addQuestions(50, QStringLiteral("9"), QStringLiteral("2"), QStringLiteral("0"));
+    m_db->exec(QStringLiteral("que.db"),
+               QStringLiteral("UPDATE que SET Q = 'Кто сказал: \"Поехали!\"; {когда}?\n~=#', "
+                              "B3 = NULL WHERE Nom = 2"));
+}
+
+void TestExchangeCommands::cleanup() { m_db.reset(); }
+
+Result TestExchangeCommands::admin(const QStringList& args) {
+    QProcess p;
+    p.setProcessEnvironment(testing::programEnvironment(*m_db));
+    p.start(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
+    if (!p.waitForFinished(120000)) qWarning() << "zachet-admin did not finish:" << args;
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TestExchangeCommands::questionsGoOutAndComeBack_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("csv") << "bank.csv";
+    QTest::newRow("gift") << "bank.gift";
+    QTest::newRow("moodle xml") << "bank.xml";
+}
+
+void TestExchangeCommands::questionsGoOutAndComeBack() {
+    QFETCH(QString, name);
+    const QStringList before = storedQuestions();
+    const Result out = admin({QStringLiteral("export-questions"), file(name)});
+    QVERIFY2(out.exitCode == 0, qPrintable(out.err));
+    m_db->exec(QStringLiteral("que.db"), QStringLiteral("UPDATE que SET Q = 'changed'"));
+
+    const Result in = admin({QStringLiteral("import-questions"), file(name)});
+    QVERIFY2(in.exitCode == 0, qPrintable(in.err));
+    QVERIFY2(in.out.startsWith(QStringLiteral("Imported 50 questions")), qPrintable(in.out));
+    QCOMPARE(storedQuestions(), before);
+    // The bank it replaced is kept.
+    const auto kept = db::archive::list(m_db->path(), QStringLiteral("que.db"));
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(in.out.contains(kept.front().fileName));
+    QCOMPARE(m_db->scalar(QStringLiteral("archive/") + kept.front().fileName,
+                          QStringLiteral("SELECT count(*) FROM que WHERE Q = 'changed'"))
+                 .toInt(),
+             50);
+}
+
+void TestExchangeCommands::badFileChangesNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("csv: weight 10")
+        << "bank.csv" << QByteArray("Ответ 7.1;9;") << QByteArray("Ответ 7.1;10;")
+        << "Question 7 \"Вопрос 7\": the weight \"10\" of answer 1";
+    QTest::newRow("gift: four answers")
+        << "bank.gift" << QByteArray("~Ответ 9.3\n") << QByteArray("~Ответ 9.3\n~Ответ 9.4\n")
+        << "Question 9 \"Вопрос 9\": 4 answers; a question needs exactly 3";
+    QTest::newRow("xml: truncated")
+        << "bank.xml" << QByteArray("</quiz>") << QByteArray() << "the file is not well-formed XML";
+}
+
+void TestExchangeCommands::badFileChangesNothing() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, expected);
+    QCOMPARE(admin({QStringLiteral("export-questions"), file(name)}).exitCode, 0);
+    QFile f(file(name));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    QVERIFY(bytes.contains(from));
+    bytes.replace(from, to);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    const auto before = snapshot(m_db->path());
+    const Result r = admin({QStringLiteral("import-questions"), file(name)});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("zachet-admin: ") + name + QStringLiteral(": ")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("nothing was imported")));
+    QCOMPARE(snapshot(m_db->path()), before);
+}
+
+void TestExchangeCommands::importRefusedWhileTheBankIsOpen() {
+    QCOMPARE(admin({QStringLiteral("export-questions"), file(QStringLiteral("b.csv"))}).exitCode,
+             0);
+    db::Table bank;  // as the examiner holds it
+    bank.setDatabaseName(QStringLiteral("db"));
+    bank.setTableName(QStringLiteral("que.db"));
+    bank.open();
+    const auto before = snapshot(m_db->path());
+    const Result r = admin({QStringLiteral("import-questions"), file(QStringLiteral("b.csv"))});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("open in an examiner")), qPrintable(r.err));
+    QCOMPARE(snapshot(m_db->path()), before);
+}
+
+void TestExchangeCommands::resultsSpreadsheet_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("csv") << QStringList{} << "r.csv";
+    QTest::newRow("xlsx by name") << QStringList{} << "r.xlsx";
+    QTest::newRow("xlsx by --format") << QStringList{"--format", "xlsx"} << "r.csv";
+}
+
+void TestExchangeCommands::resultsSpreadsheet() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, name);
+    addResults(1, 3);
+    const Result r = admin(QStringList{QStringLiteral("export-results"), file(name)} + args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("Wrote 3 results to %1\n").arg(file(name)));
+    QFile f(file(name));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (args.isEmpty() && name.endsWith(QStringLiteral(".csv")))
+        QCOMPARE(bytes, exchange::resultsCsv(exchange::readResultsSheet(QStringLiteral("db"))));
+    else
+        QVERIFY(bytes.startsWith("PK") && bytes.contains("xl/worksheets/sheet1.xml"));
+}
+
+void TestExchangeCommands::archivesListRestoreAndPrune() {
+    const auto before = [&] {
+        addResults(1, 2);
+        return m_db->column(QStringLiteral("test.db"),
+                            QStringLiteral("SELECT quote(Id)||quote(Fam)||quote(Im)||quote(Date)||"
+                                           "quote(Q1)||quote(Summ) FROM test ORDER BY Id"));
+    }();
+    // Three deletions, as the examiner makes them: 2 rows, then 1, then none.
+    db::Table journal;
+    journal.setDatabaseName(QStringLiteral("db"));
+    journal.setTableName(QStringLiteral("test.DB"));
+    journal.archiveAndEmptyTable();
+    addResults(10, 1);
+    journal.archiveAndEmptyTable();
+    journal.archiveAndEmptyTable();
+
+    const Result listed = admin({QStringLiteral("archives")});
+    QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
+    const QStringList lines = listed.out.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].endsWith(QStringLiteral("  0 rows")), qPrintable(lines[0]));
+    QVERIFY2(lines[2].endsWith(QStringLiteral("  2 rows")), qPrintable(lines[2]));
+    const QString oldest = lines[2].section(QLatin1Char(' '), 0, 0);
+    QVERIFY(lines[2].contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+
+    // Back with their own Ids, field for field; a second time, the Ids are taken.
+    const Result restored = admin({QStringLiteral("restore-results"), oldest});
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+    QCOMPARE(m_db->column(QStringLiteral("test.db"),
+                          QStringLiteral("SELECT quote(Id)||quote(Fam)||quote(Im)||quote(Date)||"
+                                         "quote(Q1)||quote(Summ) FROM test ORDER BY Id")),
+             before);
+    const Result again = admin({QStringLiteral("restore-results"), oldest});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("already has a row with Id 1")),
+             qPrintable(again.err));
+    QCOMPARE(journalRows(), 2);
+
+    // Refused while a program holds the journal; a question bank's copy is no journal.
+    journal.open();
+    const Result held = admin(
+        {QStringLiteral("restore-results"), db::archive::folderOf(m_db->path()) + QLatin1Char('/') +
+                                                lines[1].section(QLatin1Char(' '), 0, 0)});
+    QCOMPARE(held.exitCode, 1);
+    QVERIFY2(held.err.contains(QStringLiteral("open in another program")), qPrintable(held.err));
+    QCOMPARE(journalRows(), 2);
+    journal.close();
+
+    const Result pruned = admin({QStringLiteral("archives"), QStringLiteral("--prune"), "1"});
+    QVERIFY2(pruned.exitCode == 0, qPrintable(pruned.err));
+    const auto left = db::archive::list(m_db->path());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.front().fileName, lines[0].section(QLatin1Char(' '), 0, 0));
+    QCOMPARE(QDir(db::archive::folderOf(m_db->path())).entryList(QDir::Files).size(), 1);
+}
+
+void TestExchangeCommands::targetOptions() {
+    const QString dir = m_db->path();
+    QCOMPARE(admin({QStringLiteral("export-questions"), file(QStringLiteral("a.gift")),
+                    QStringLiteral("--dir"), dir})
+                 .exitCode,
+             0);
+    const Result alias =
+        admin({QStringLiteral("archives"), QStringLiteral("--alias"), QStringLiteral("nosuch")});
+    QCOMPARE(alias.exitCode, 1);
+    QVERIFY2(alias.err.contains(QStringLiteral("'nosuch'")), qPrintable(alias.err));
+    const Result both = admin({QStringLiteral("archives"), QStringLiteral("--alias"),
+                               QStringLiteral("db"), QStringLiteral("--dir"), dir});
+    QCOMPARE(both.exitCode, 2);
+    const Result format =
+        admin({QStringLiteral("export-questions"), file(QStringLiteral("a.txt"))});
+    QCOMPARE(format.exitCode, 1);
+    QVERIFY2(format.err.contains(QStringLiteral(".csv, .gift or .xml")), qPrintable(format.err));
+}
+
+QTEST_GUILESS_MAIN(TestExchangeCommands)
+#include "tst_exchange_commands.moc"
