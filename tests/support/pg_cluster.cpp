@@ -27,12 +27,14 @@ QString serverBinary(const QString& name) {
                              " is not installed (Debian package postgresql)");
 }
 
-// The server refuses to run as root: run it as nobody then.
+// The server refuses to run as root: run it as nobody then. Either way it gets a fast shutdown
+// (SIGINT) when the test process dies, even by a crash that runs no destructor.
 QStringList asServerUser(const QString& program, const QStringList& args) {
-    if (::geteuid() != 0) return QStringList{program} + args;
-    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                       QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program} +
-           args;
+    QStringList command{QStringLiteral("setpriv"), QStringLiteral("--pdeathsig=INT")};
+    if (::geteuid() == 0)
+        command << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
+                << QStringLiteral("--clear-groups");
+    return command << program << args;
 }
 
 void run(const QStringList& command) {
