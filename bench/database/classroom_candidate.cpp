@@ -1,6 +1,6 @@
 // One candidate of the classroom benchmark (bench_classroom.cpp), in a process of its own.
 //
-//   classroom_candidate engine|bare NUMBER SEED PAUSE_MS DIRECTORY
+//   classroom_candidate engine|bare|examiner NUMBER SEED PAUSE_MS DIRECTORY
 //
 // It opens the results journal and the question bank of the alias db as the test program does
 // (engine), or the two table files with bare SQLite calls (bare), prints "ready", waits for a
@@ -13,6 +13,13 @@
 //                   parts: Edit, Set and Post, the query (bare: the UPDATE, the SELECT)
 //   E <message>     a step that failed (the candidate goes on)
 //   T <ns> <ns>     the steady clock when the first answer began and the last one ended
+//   done            after the last answer; it then keeps its views open until its standard
+//                   input closes
+//
+// An examiner (examiner) instead tries to empty the journal every PAUSE_MS milliseconds from
+// "go" until its standard input closes, as the examiner program's command does, and then prints
+// "X <refused> <emptied>": how many times it was refused (the journal open in a candidate's
+// program) and how many times the rows went.
 //
 // Candidate NUMBER answers question n with answer ((NUMBER + n) mod 3) + 1, whose weight in the
 // benchmark's question bank is that number; its surname is "Кандидат NUMBER".
@@ -22,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -246,8 +254,40 @@ int take(Candidate& candidate, int number, unsigned seed, int pauseMs) {
         timed('A', [&] { candidate.answer(n); });
     }
     end = Clock::now();
-    std::printf("T %lld %lld\n", static_cast<long long>(sinceEpochNs(first)),
+    std::printf("T %lld %lld\ndone\n", static_cast<long long>(sinceEpochNs(first)),
                 static_cast<long long>(sinceEpochNs(end)));
+    std::fflush(stdout);
+    while (std::getline(std::cin, go)) {}
+    return 0;
+}
+
+int examine(int everyMs) {
+    Table journal;
+    journal.setObjectName(QStringLiteral("Table1"));
+    journal.setDatabaseName(QStringLiteral("db"));
+    journal.setTableName(QStringLiteral("test.db"));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    if (!std::getline(std::cin, line)) return 3;
+    std::atomic<bool> stop = false;
+    std::thread input([&] {
+        while (std::getline(std::cin, line)) {}
+        stop = true;
+    });
+    int refused = 0, emptied = 0;
+    while (!stop) {
+        try {
+            journal.emptyTable();
+            ++emptied;
+        } catch (const DatabaseError&) {
+            ++refused;
+        }
+        for (int slept = 0; slept < everyMs && !stop; slept += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    input.join();
+    std::printf("X %d %d\n", refused, emptied);
     return 0;
 }
 
@@ -256,7 +296,8 @@ int take(Candidate& candidate, int number, unsigned seed, int pauseMs) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 6) {
-        std::fprintf(stderr, "usage: %s engine|bare NUMBER SEED PAUSE_MS DIRECTORY\n", argv[0]);
+        std::fprintf(stderr, "usage: %s engine|bare|examiner NUMBER SEED PAUSE_MS DIRECTORY\n",
+                     argv[0]);
         return 64;
     }
     const std::string mode = argv[1];
@@ -264,6 +305,7 @@ int main(int argc, char** argv) {
     const unsigned seed = unsigned(std::atoi(argv[3]));
     const int pauseMs = std::atoi(argv[4]);
     try {
+        if (mode == "examiner") return examine(pauseMs);
         if (mode == "bare") {
             BareCandidate candidate(number, QString::fromLocal8Bit(argv[5]));
             return take(candidate, number, seed, pauseMs);

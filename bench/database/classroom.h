@@ -1,0 +1,49 @@
+// The classroom benchmarks' harness: a class of candidate processes (classroom_candidate.cpp)
+// on one fresh test database, started together, each registering and then answering the fifty
+// questions on its own row; optionally an examiner process trying to empty the journal the
+// whole time. Every row is read back at the end and compared with what its candidate wrote.
+//
+// The database is a TempDatabase: files, or with $ZACHET_TEST_DRIVER=postgresql a schema on
+// the private test cluster (tests/support/pg_cluster.h).
+#pragma once
+
+#include <QList>
+#include <vector>
+
+namespace zachet::bench {
+
+struct ClassResult {
+    std::vector<double> registrations, answers;  // ms
+    int errors = 0;
+    int lost = 0;
+    double answerSeconds = 0;  // from the first answer begun to the last one ended, per class
+    int answered = 0;
+    QList<double> worst;      // the worst answer and its parts, ms
+    int emptyingRefused = 0;  // the examiner's attempts to empty the journal, all refused
+    int connections = 0;      // the server's client sessions with the whole class started
+    double answersPerSecond() const { return answerSeconds > 0 ? answered / answerSeconds : 0; }
+};
+
+struct ClassSpec {
+    const char* mode = "engine";  // the candidates' mode: engine or bare
+    int count = 1;
+    int pauseMs = 0;  // the longest random pause before an answer
+    unsigned seed = 13;
+    int rounds = 1;           // classes one after another, each on a fresh database
+    int examinerEveryMs = 0;  // an examiner empties the journal this often (0: none)
+};
+
+ClassResult runClass(const ClassSpec& spec);
+
+// The value at rank ceil(p * n) of the sorted values (p = 1: the largest).
+double percentile(std::vector<double> values, double p);
+
+// One line of figures under `label` and the worst answer's parts.
+void print(const char* label, int count, const ClassResult& r);
+// The header print() writes its columns under.
+void printHeader();
+
+// Prints the figure against its limit; true when it is within it.
+bool target(const char* what, double value, double limit, const char* unit);
+
+}  // namespace zachet::bench
