@@ -17,6 +17,7 @@ build="$root/build"
 #  - Qt's CMake files want OpenGL and Vulkan headers; libqt6gui6 carries the offscreen and xcb
 #    platform plugins, qt6-qpa-plugins the rest;
 #  - libpq-dev is the client of the server driver; postgresql runs the tests' private cluster;
+#    iproute2's ip makes the network namespace in which a test cuts a client's cable;
 #  - fonts-liberation2 stands in for the programs' Windows fonts;
 #  - qt6-translations-l10n has Qt's own Russian texts (file dialogs, edit menus), which the
 #    programs load at start;
@@ -27,7 +28,7 @@ build="$root/build"
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
-  libsqlite3-dev libbenchmark-dev libpq-dev postgresql
+  libsqlite3-dev libbenchmark-dev libpq-dev postgresql iproute2
   pxlib-dev pkg-config libxlsxwriter-dev
   fonts-liberation2 fontconfig qt6-translations-l10n
   poppler-utils

@@ -61,6 +61,10 @@ PGconn* connectTo(const QString& service) {
 
 const char kOwner[] = "zachet";
 
+// Where the server listens besides its socket (listenOn).
+QString listenAddress;
+int listenPort = 5432;
+
 }  // namespace
 
 struct PgCluster::Server {
@@ -73,6 +77,11 @@ PgCluster& PgCluster::instance() {
     return cluster;
 }
 
+void PgCluster::listenOn(const QString& address, int port) {
+    listenAddress = address;
+    listenPort = port;
+}
+
 PgCluster::PgCluster() : m_server(std::make_unique<Server>()) {
     Server& s = *m_server;
     if (!s.dir.isValid()) throw std::runtime_error("no temporary directory for the test cluster");
@@ -83,12 +92,19 @@ PgCluster::PgCluster() : m_server(std::make_unique<Server>()) {
                      {QStringLiteral("-D"), data, QStringLiteral("-U"), QString::fromLatin1(kOwner),
                       QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                       QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}));
-    const QStringList command =
-        asServerUser(serverBinary(QStringLiteral("postgres")),
-                     {QStringLiteral("-D"), data, QStringLiteral("-k"), m_socketDir,
-                      QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                      QStringLiteral("-c"), QStringLiteral("max_connections=300"),
-                      QStringLiteral("-c"), QStringLiteral("shared_buffers=16MB")});
+    if (!listenAddress.isEmpty()) {
+        QFile hba(data + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::Append))
+            throw std::runtime_error("cannot write the test cluster's pg_hba.conf");
+        hba.write("host all all samenet trust\n");
+    }
+    const QString port = QString::number(listenPort);
+    const QStringList command = asServerUser(
+        serverBinary(QStringLiteral("postgres")),
+        {QStringLiteral("-D"), data, QStringLiteral("-k"), m_socketDir, QStringLiteral("-p"), port,
+         QStringLiteral("-c"), QStringLiteral("listen_addresses=") + listenAddress,
+         QStringLiteral("-c"), QStringLiteral("max_connections=300"), QStringLiteral("-c"),
+         QStringLiteral("shared_buffers=16MB")});
     s.postgres.setProcessChannelMode(QProcess::MergedChannels);
     s.postgres.setStandardOutputFile(s.dir.filePath(QStringLiteral("server.log")));
     s.postgres.start(command.first(), command.mid(1));
@@ -100,14 +116,14 @@ PgCluster::PgCluster() : m_server(std::make_unique<Server>()) {
     QFile services(m_serviceFile);
     if (!services.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the test cluster's service file");
-    services.write(QStringLiteral("[zachet_owner]\nhost=%1\nport=5432\ndbname=postgres\nuser=%2\n")
-                       .arg(m_socketDir, QString::fromLatin1(kOwner))
+    services.write(QStringLiteral("[zachet_owner]\nhost=%1\nport=%2\ndbname=postgres\nuser=%3\n")
+                       .arg(m_socketDir, port, QString::fromLatin1(kOwner))
                        .toUtf8());
     services.close();
 
     const QByteArray ping =
-        QStringLiteral("host=%1 port=5432 dbname=postgres user=%2 connect_timeout=2")
-            .arg(m_socketDir, QString::fromLatin1(kOwner))
+        QStringLiteral("host=%1 port=%2 dbname=postgres user=%3 connect_timeout=2")
+            .arg(m_socketDir, port, QString::fromLatin1(kOwner))
             .toUtf8();
     for (int i = 0; PQping(ping.constData()) != PQPING_OK; ++i) {
         if (i > 300 || s.postgres.state() == QProcess::NotRunning) {
@@ -131,32 +147,45 @@ QString PgCluster::newService() {
     const QString schema = QStringLiteral("t%1").arg(++m_schemas);
     exec(QStringLiteral("zachet_owner"), QStringLiteral("CREATE SCHEMA %1").arg(schema));
     const QString service = QStringLiteral("zachet_%1_%2").arg(::getpid()).arg(schema);
-    addService(service, QString::fromLatin1(kOwner), schema);
+    addService(service, m_socketDir, QString::fromLatin1(kOwner), schema);
     return service;
 }
 
-void PgCluster::addService(const QString& service, const QString& user, const QString& schema) {
+void PgCluster::addService(const QString& service, const QString& host, const QString& user,
+                           const QString& schema) {
     QFile services(m_serviceFile);
     if (!services.open(QIODevice::Append))
         throw std::runtime_error("cannot write the test cluster's service file");
-    services.write(QStringLiteral("[%1]\nhost=%2\nport=5432\ndbname=postgres\nuser=%3\n"
-                                  "options=-csearch_path=%4\n")
-                       .arg(service, m_socketDir, user, schema)
+    services.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=postgres\nuser=%4\n"
+                                  "options=-csearch_path=%5\n")
+                       .arg(service, host)
+                       .arg(listenPort)
+                       .arg(user, schema)
                        .toUtf8());
     m_entries << Entry{service, schema};
 }
 
+QString PgCluster::schemaOf(const QString& service) const {
+    for (const Entry& e : m_entries)
+        if (e.service == service) return e.schema;
+    throw std::runtime_error("no such test service");
+}
+
+QString PgCluster::tcpService(const QString& service) {
+    if (listenAddress.isEmpty()) throw std::runtime_error("the test cluster is not on TCP");
+    const QString named = service + QStringLiteral("_tcp");
+    addService(named, listenAddress, QString::fromLatin1(kOwner), schemaOf(service));
+    return named;
+}
+
 QString PgCluster::loginService(const QString& service, const QString& login) {
-    QString schema;
-    for (const Entry& e : std::as_const(m_entries))
-        if (e.service == service) schema = e.schema;
-    if (schema.isEmpty()) throw std::runtime_error("no such test service");
+    const QString schema = schemaOf(service);
     exec(QStringLiteral("zachet_owner"),
          QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') "
                         "THEN CREATE ROLE %1 LOGIN; END IF; END $$")
              .arg(login));
     const QString named = service + QLatin1Char('_') + login;
-    addService(named, login, schema);
+    addService(named, m_socketDir, login, schema);
     return named;
 }
 

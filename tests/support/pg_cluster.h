@@ -8,6 +8,9 @@
 //
 // Each test database is a schema of its own, reached through a libpq service of its own in the
 // cluster's pg_service.conf ($PGSERVICEFILE is set for this process and its children).
+//
+// A test about the network (a cut cable) has the cluster listen on TCP too: listenOn() before
+// the first instance() names the address and port; clients on the address's subnet are trusted.
 #pragma once
 
 #include <QList>
@@ -22,11 +25,17 @@ public:
     static PgCluster& instance();
     ~PgCluster();
 
+    // Before the first instance(): the server listens on `address`:`port` as well as on its
+    // socket, and its Unix socket uses `port` too.
+    static void listenOn(const QString& address, int port);
+
     // A new, empty schema and the name of the service that reaches it.
     QString newService();
     // A service that reaches the same schema as `service` as the login `login`, which is made
     // (without rights of its own) if the cluster does not have it yet.
     QString loginService(const QString& service, const QString& login);
+    // A service that reaches the same schema as `service` over TCP (listenOn's address).
+    QString tcpService(const QString& service);
     // Runs `sql` through `service` (as the cluster's owner); throws std::runtime_error.
     void exec(const QString& service, const QString& sql) const;
     // The first column of every row of `sql`.
@@ -45,7 +54,9 @@ private:
         QString service, schema;
     };
     QList<Entry> m_entries;
-    void addService(const QString& service, const QString& user, const QString& schema);
+    QString schemaOf(const QString& service) const;
+    void addService(const QString& service, const QString& host, const QString& user,
+                    const QString& schema);
 };
 
 }  // namespace zachet::testing
