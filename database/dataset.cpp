@@ -260,6 +260,13 @@ void Dataset::post() {
     m_modified = false;
     m_current->key = key;
     setState(DatasetState::Browse);
+    // A changed row is, once written, what the view holds: Edit read it under the row's write
+    // lock, and the lock kept every other writer off it until now. A new row is read back for
+    // what the storage gave it.
+    if (!isNew && keepsWrittenRow(m_changed)) {
+        setCurrent(std::move(m_current));
+        return;
+    }
     Record written = *m_current;
     auto fresh = fetch(Fetch::Current, &written);
     setCurrent(fresh ? std::move(fresh) : std::optional<Record>(std::move(written)));

@@ -17,7 +17,8 @@
 //  - Inactive: no current row; every operation but open() and close() is refused with
 //    "<Name>: Cannot perform this operation on a closed dataset".
 //  - Browse: the current row (if any) is shown; fields cannot be set.
-//  - Edit: the current row is locked for writing in the storage until post() or cancel().
+//  - Edit: the current row is read again and locked for writing in the storage until post() or
+//    cancel().
 //  - Insert: a new row with empty fields, not yet in the table; post() gives it its Id.
 //  - Moving (next, prior, first, last, insert, reposition) in Edit or Insert first saves the row
 //    if a field was set, and drops the change otherwise (the automatic save).
@@ -145,6 +146,13 @@ protected:
     virtual void unlockRow() {}
     // Writes `rec`: a new row when isNew (returning its key), else the fields marked `changed`.
     virtual qint64 writeRow(const Record& rec, bool isNew, const QVector<bool>& changed);
+    // True when a changed row, once written with the fields marked `changed`, is as stored
+    // without reading it again: the values the view holds are the stored ones, and the row's
+    // place in the view's order stays.
+    virtual bool keepsWrittenRow(const QVector<bool>& changed) const {
+        Q_UNUSED(changed);
+        return false;
+    }
 
     void defineFields(const QList<FieldDef>& defs);
     // The check of a stored field against the column it reads, of type `column` (nullopt when

@@ -12,11 +12,15 @@
 
 namespace zachet::db {
 
-// What prepare() learned from the statement: names only, resolved against the table's schema
-// each time the query opens, so a table file changed in between is read correctly.
+// What prepare() learned from the statement. The statement is parsed once and kept until the
+// text changes; its names are resolved against the table's schema at every run, so a table
+// file changed in between is read correctly. prepare() opens the table to check it and leaves
+// that reader for the open() that follows, so that a run (close, prepare, open) opens the
+// table once.
 struct Query::Plan {
     sql::SelectStatement statement;
     std::shared_ptr<Storage> storage;
+    std::unique_ptr<TableReader> reader;  // from prepare() until the next open()
 };
 
 namespace {
@@ -135,20 +139,28 @@ Param& Query::paramByName(const QString& name) {
 void Query::prepare() {
     if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
     m_prepared = false;
-    auto plan = std::make_unique<Plan>();
-    plan->statement = sql::parseSelect(m_sql.join(QLatin1Char('\n')));
-    plan->storage = Connection::storageFor(databaseName());
-    const auto& st = plan->statement;
-    resolve(st, plan->storage->openReader(st.table)->schema());  // checks table and columns now
+    if (!m_plan) {
+        auto plan = std::make_unique<Plan>();
+        plan->statement = sql::parseSelect(m_sql.join(QLatin1Char('\n')));
+        m_plan = std::move(plan);
+    }
+    m_plan->reader.reset();
+    m_plan->storage = Connection::storageFor(databaseName());
+    const auto& st = m_plan->statement;
+    auto reader = m_plan->storage->openReader(st.table);
+    resolve(st, reader->schema());  // checks table and columns now
     if (st.where && !st.where->parameter.isEmpty()) paramByName(st.where->parameter);
-    m_plan = std::move(plan);
+    m_plan->reader = std::move(reader);
     m_prepared = true;
 }
 
 void Query::openRows() {
     if (!m_prepared) prepare();
     const sql::SelectStatement& st = m_plan->statement;
-    auto reader = m_plan->storage->openReader(st.table);
+    // The reader that prepare() left, or a new one for a query opened again without being
+    // prepared again.
+    std::unique_ptr<TableReader> reader = std::move(m_plan->reader);
+    if (!reader) reader = m_plan->storage->openReader(st.table);
     const TableSchema& schema = reader->schema();
     const Resolved r = resolve(st, schema);
 

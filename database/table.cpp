@@ -100,6 +100,23 @@ qint64 Table::writeRow(const Record& rec, bool isNew, const QVector<bool>& chang
     return rec.key;
 }
 
+bool Table::keepsWrittenRow(const QVector<bool>& changed) const {
+    if (!m_handle->storesValuesAsGiven()) return false;
+    const bool byOrderValue = !m_indexFieldNames.isEmpty() && !m_handle->schema().idIsKey;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (m_columns.at(i) < 0 || !changed.value(i)) continue;
+        const Field& f = field(i);
+        // Id orders the rows when it is not the key: a new Id moves the row.
+        if (byOrderValue && f.name().compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
+            return false;
+        // A day beyond the years 1 to 9999 has no ISO form and is stored as no date.
+        if (f.type() == FieldType::Date && !f.isNull() &&
+            (f.asDate().year() < 1 || f.asDate().year() > 9999))
+            return false;
+    }
+    return true;
+}
+
 void Table::emptyTable() {
     if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
     Connection::storageFor(databaseName())->emptyTable(m_tableName);

@@ -51,6 +51,7 @@ protected:
     Record lockRow(const Record& row) override;
     void unlockRow() override;
     qint64 writeRow(const Record& rec, bool isNew, const QVector<bool>& changed) override;
+    bool keepsWrittenRow(const QVector<bool>& changed) const override;
 
 private:
     void checkFields();

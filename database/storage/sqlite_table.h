@@ -94,6 +94,8 @@ public:
     void unlockRow() override;
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
     qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) override;
+    // Numbers are stored as doubles, texts as UTF-8, days as ISO dates: all read back as given.
+    bool storesValuesAsGiven() const override { return true; }
 
 private:
     std::optional<Row> step(sqlite3_stmt* stmt);

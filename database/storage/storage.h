@@ -78,6 +78,9 @@ public:
     // Adds a row with the given columns (the others empty) and returns its new key, which is
     // never one used before in this table.
     virtual qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) = 0;
+    // True when every value update() writes reads back as it was given (a number, a text, a
+    // day), so that a view need not read a row it has just changed again.
+    virtual bool storesValuesAsGiven() const { return false; }
 };
 
 // Reads a whole result at once; holds no lock and no read transaction afterwards, so it never

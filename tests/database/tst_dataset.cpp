@@ -136,6 +136,12 @@ private slots:
         QCOMPARE(order, (QStringList{"a", "b", "c"}));
         t->prior();
         QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("b"));
+        // A new Id moves the row: b now stands after c.
+        t->edit();
+        t->fieldByName(QStringLiteral("Id")).setAsString(QStringLiteral("5"));
+        t->post();
+        t->prior();
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("c"));
     }
 
     void navigationStopsAtTheEnds() {
@@ -335,6 +341,23 @@ private slots:
         QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Старое"));
         t->edit();
         QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Новое"));
+    }
+
+    // Post does not read the changed row again: what Edit read under the row's lock, with the
+    // change, is what the table holds, another program's earlier change included.
+    void postKeepsTheRowAsStored() {
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Старое"));
+        db->exec(QStringLiteral("test.db"), QStringLiteral("UPDATE test SET Im = 'Чужое'"));
+        t->edit();
+        t->fieldByName(QStringLiteral("Q7")).setAsString(QStringLiteral("4"));
+        t->post();
+        QCOMPARE(t->fieldByName(QStringLiteral("Im")).asString(), QStringLiteral("Чужое"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Q7")).asString(), QStringLiteral("4"));
+        QCOMPARE(t->fieldByName(QStringLiteral("ball")).asFloat(), 4.0);
+        QCOMPARE(db->scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Im FROM test")),
+                 QVariant(QStringLiteral("Чужое")));
     }
 
     void editOnAnEmptyViewBeginsANewRow() {

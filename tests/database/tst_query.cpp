@@ -127,6 +127,17 @@ private slots:
                      4.5);  // written through another connection
         QCOMPARE(lookUp(QStringLiteral("37")), QStringLiteral("почти отлично"));
         QCOMPARE(lookUp(QStringLiteral("36")), QStringLiteral("хорошо"));
+        // Opened again without being prepared again: it reads the table anew all the same.
+        q->close();
+        db->addGrade(38, QStringLiteral("отлично"), 5);
+        q->paramByName(QStringLiteral("B")).setAsString(QStringLiteral("38"));
+        q->open();
+        QCOMPARE(q->fieldByName(QStringLiteral("Data")).asString(), QStringLiteral("отлично"));
+        // A new text is parsed anew.
+        q->setSql({QStringLiteral("SELECT N, Data FROM \"Res.db\" WHERE N = 36")});
+        q->prepare();
+        q->open();
+        QCOMPARE(q->fieldByName(QStringLiteral("Data")).asString(), QStringLiteral("хорошо"));
     }
 
     void sheetOrdersSurnamesAsARussianReaderDoes() {
