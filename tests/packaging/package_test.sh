@@ -45,11 +45,13 @@ mkdir -p "$work/in"
 cp "$deb" "$work/in/zachet.deb"
 cp "$here/in_root.sh" "$work/in/"
 
-# The root is unpacked into memory where there is room: on disk, dpkg's unpacking and the
-# removal of the root take most of the test's time.
+# The root (about 500 MB) is unpacked into memory when the machine has memory to spare: on
+# disk, dpkg's unpacking and the removal of the root take most of the test's time. A tmpfs
+# tells its size limit, not the memory free, so both are asked.
 roottmp=${TMPDIR:-/tmp}
-if [ -d /dev/shm ] && [ -w /dev/shm ] &&
-   [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 2000000 ]; then
+shm_free=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')
+mem_free=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+if [ -w /dev/shm ] && [ "${shm_free:-0}" -gt 2000000 ] && [ "${mem_free:-0}" -gt 4000000 ]; then
   roottmp=/dev/shm
 fi
 
