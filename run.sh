@@ -7,6 +7,7 @@
 #   ./run.sh check      every test through ctest, warnings as errors; needs no display
 #   ./run.sh check --format    whether every tracked C++ file is formatted (.clang-format)
 #   ./run.sh check --sanitize  every test built with ASan, LSan and UBSan, in ./build-sanitize
+#   ./run.sh fuzz [SECONDS]    each libFuzzer target of fuzz/ for SECONDS (60), in ./build-fuzz
 #   ./run.sh package    the Debian package build/zachet_VERSION_amd64.deb, checked by lintian
 set -euo pipefail
 
@@ -35,6 +36,8 @@ packages=(
 )
 # The format check's own tool (the version the tree was formatted with).
 format_packages=(clang-format git)
+# The fuzzers' compiler: Debian 12's clang, with its runtimes (libFuzzer, the sanitizers).
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 # The Debian package's tools: cpack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;
 # lintian checks the package; the package test installs it into a throwaway root (mmdebstrap).
 package_packages=(dpkg-dev file lintian mmdebstrap)
@@ -47,7 +50,7 @@ die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
 
 usage() {
   cat <<'EOF'
-Usage: ./run.sh [examiner|check [--format|--sanitize]|package]
+Usage: ./run.sh [examiner|check [--format|--sanitize]|fuzz [SECONDS]|package]
   (none)          install what is missing, build, set up the demo database, start the test program
   examiner        the same, then start the examiner program
   check           install what is missing, build with warnings as errors, run every test
@@ -55,6 +58,8 @@ Usage: ./run.sh [examiner|check [--format|--sanitize]|package]
   check --format  check that every tracked .cpp/.h file is formatted by .clang-format
   check --sanitize  the same as check, built with AddressSanitizer, LeakSanitizer and
                   UndefinedBehaviorSanitizer into ./build-sanitize (no benchmarks)
+  fuzz [SECONDS]  build the libFuzzer targets of fuzz/ with clang into ./build-fuzz and run
+                  each for SECONDS (default 60) from its seeds; a crash fails it
   package         install what is missing, build, make build/zachet_VERSION_amd64.deb and run
                   lintian on it
 EOF
@@ -170,6 +175,18 @@ check() {
   esac
 }
 
+# Each fuzzer as a test of its own build, for `seconds` each, as many at once as there are cores.
+run_fuzzers() {
+  local seconds="${1:-60}"
+  [[ $seconds =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
+  install_packages "${packages[@]}" "${fuzz_packages[@]}"
+  build="$root/build-fuzz"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DZACHET_FUZZ=ON \
+    -DZACHET_FUZZ_SECONDS="$seconds"
+  cmake --build "$build" --target fuzzers
+  run_tests
+}
+
 # The Debian package of the build, by cpack from what `cmake --install` puts under /usr.
 make_package() {
   install_packages "${packages[@]}" "${package_packages[@]}"
@@ -189,6 +206,8 @@ main() {
   case "$mode" in
     check) [ $# -le 1 ] || { usage >&2; exit 2; }
            check "$@"; return ;;
+    fuzz) [ $# -le 1 ] || { usage >&2; exit 2; }
+          run_fuzzers "$@"; return ;;
     package) [ $# -eq 0 ] || { usage >&2; exit 2; }
              make_package; return ;;
     test|examiner) ;;

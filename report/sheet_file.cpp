@@ -10,7 +10,6 @@ namespace zachet::report {
 
 namespace {
 
-constexpr qsizetype kHeaderSize = 52;
 constexpr qsizetype kDigestSize = 32;
 // Far above any sheet (10,000 rows take about 2 MB) and low enough to refuse a wrong file
 // before reading it all into memory.
@@ -94,16 +93,19 @@ std::optional<LaidOutSheet> decodePayload(const QByteArray& payload) {
 
 }  // namespace
 
+QByteArray sheetFileHeader(const QByteArray& payload) {
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.writeRawData(kSheetFileMagic, sizeof kSheetFileMagic);
+    out << kSheetFileVersion << quint16(0) << quint64(payload.size());
+    const QByteArray digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+    out.writeRawData(digest.constData(), int(digest.size()));
+    return header;
+}
+
 bool saveSheet(const LaidOutSheet& sheet, const QString& path, QString* error) {
     const QByteArray payload = encodePayload(sheet);
-    QByteArray header;
-    {
-        QDataStream out(&header, QIODevice::WriteOnly);
-        out.writeRawData(kSheetFileMagic, sizeof kSheetFileMagic);
-        out << kSheetFileVersion << quint16(0) << quint64(payload.size());
-        const QByteArray digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
-        out.writeRawData(digest.constData(), int(digest.size()));
-    }
+    const QByteArray header = sheetFileHeader(payload);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(header) == header.size() &&
         file.write(payload) == payload.size() && file.commit()) {
@@ -124,14 +126,14 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     }
     const QString notASheet =
         QStringLiteral("Файл «%1» не является сохранённой ведомостью.").arg(shown(path));
-    const QByteArray header = file.read(kHeaderSize);
+    const QByteArray header = file.read(kSheetFileHeaderSize);
     if (header.size() < qsizetype(sizeof kSheetFileMagic) ||
         !header.startsWith(QByteArray(kSheetFileMagic, sizeof kSheetFileMagic))) {
         setError(error, notASheet);
         return std::nullopt;
     }
     const QString damaged = QStringLiteral("Файл ведомости «%1» повреждён.").arg(shown(path));
-    if (header.size() < kHeaderSize) {
+    if (header.size() < kSheetFileHeaderSize) {
         setError(error, damaged);
         return std::nullopt;
     }
@@ -147,7 +149,8 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
                      .arg(version));
         return std::nullopt;
     }
-    if (length > quint64(kMaxPayloadBytes) || quint64(file.size() - kHeaderSize) != length) {
+    if (length > quint64(kMaxPayloadBytes) ||
+        quint64(file.size() - kSheetFileHeaderSize) != length) {
         setError(error, damaged);
         return std::nullopt;
     }

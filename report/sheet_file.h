@@ -21,6 +21,7 @@
 
 #include "report/sheet_layout.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -28,6 +29,10 @@ namespace zachet::report {
 
 inline constexpr char kSheetFileMagic[8] = {'Z', 'Q', 'S', 'H', 'E', 'E', 'T', '\x1a'};
 inline constexpr quint16 kSheetFileVersion = 1;
+inline constexpr qsizetype kSheetFileHeaderSize = 52;
+
+// The header of a file of `payload`, as laid out above.
+QByteArray sheetFileHeader(const QByteArray& payload);
 
 // Writes `sheet` to `path`, replacing the file only once the whole sheet is written. On failure
 // returns false and leaves a message for the user in `error`.
