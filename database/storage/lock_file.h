@@ -5,8 +5,31 @@
 // data; only byte ranges are locked (Linux open-file-description locks, F_OFD_SETLK):
 //
 //   byte 0          shared while a view has the table open;
-//                   exclusive while the engine empties the table (taken without waiting)
+//                   exclusive while the engine empties the table or writes it whole
 //   byte 1 + key    exclusive while a view edits the row with that key (taken without waiting)
+//
+// The states of byte 0, the table's, and what moves it between them:
+//
+//             a view opens (tryShared)           more views open, or close
+//         ┌──────────────────────────────┐         ┌──────┐
+//         │                              ▼         ▼      │
+//     ┌────────┐   the last view closes   ┌──────────────────┐
+//     │  free  │ ◀─────────────────────── │ shared (n views) │
+//     └────────┘                          └──────────────────┘
+//       │    ▲                             emptying, writing whole or the in-use probe
+//       │    │                             is refused at once: "Table 'X' is open in
+//       │    │                             another program or view ..."
+//       │    │ released: the DELETE done, the write committed, the probe over
+//       ▼    │
+//     ┌────────────────────────┐   a view that opens now waits for it, for at most
+//     │ exclusive (one holder) │   kExclusiveWaitMs (storage.h), then is refused: "Table 'X'
+//     └────────────────────────┘   is being emptied or written whole by another program;
+//                                  try again"
+//   taken (tryExclusive, never waiting) by: emptyTable, for the one DELETE; writeRows, for an
+//   import's or a restore's transaction; isInUse, for a moment, to see whether it could.
+//
+// A row's byte is free or exclusive: edit() takes it, post() and cancel() release it; a second
+// edit of that row, in any program, is refused at once: "Record locked by another user".
 //
 // These locks belong to one open file description, so two LockFile objects conflict even in
 // one process, which is what makes "another view has the table open" work between views. The

@@ -4,16 +4,11 @@
 #include "database/storage/pg_session.h"
 #include "database/tables.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
-#include <QThread>
 
 namespace zachet::db {
 
 namespace {
-
-// How long opening a table waits for an emptying by another program to finish.
-constexpr int kOpenWaitMs = 3000;
 
 QString quoted(const QString& name) {
     QString q = name;
@@ -127,15 +122,7 @@ private:
 PgTableHandle::PgTableHandle(std::shared_ptr<PgSession> session,
                              std::shared_ptr<const PgStorage::ServerTable> table)
     : m_session(std::move(session)), m_table(std::move(table)) {
-    // An emptying holds the table exclusively for a moment: wait for it rather than fail.
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_session->openTable(m_table->number)) {
-        if (waited.elapsed() > kOpenWaitMs)
-            throwEngineError(QStringLiteral("Table '%1' is held exclusively by another program")
-                                 .arg(m_table->name));
-        QThread::msleep(20);
-    }
+    takeSharedHold(m_table->name, [this] { return m_session->openTable(m_table->number); });
 }
 
 PgTableHandle::~PgTableHandle() {

@@ -6,10 +6,8 @@
 #include "database/storage/write_wait.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
-#include <QThread>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -31,9 +29,6 @@ struct ResetOnExit {
         sqlite3_clear_bindings(stmt);
     }
 };
-
-// How long opening a table waits for a concurrent emptying to finish.
-constexpr int kOpenWaitMs = 3000;
 
 }  // namespace
 
@@ -271,15 +266,7 @@ void SqliteFile::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, Fie
 
 SqliteTableHandle::SqliteTableHandle(const QString& path, const QString& tableName)
     : m_file(path, tableName), m_locks(std::make_unique<LockFile>(path, tableName)) {
-    // An emptying holds the table exclusively for a moment: wait for it rather than fail.
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_locks->tryShared(LockFile::kTableByte)) {
-        if (waited.elapsed() > kOpenWaitMs)
-            throwEngineError(
-                QStringLiteral("Table '%1' is held exclusively by another program").arg(tableName));
-        QThread::msleep(20);
-    }
+    takeSharedHold(tableName, [this] { return m_locks->tryShared(LockFile::kTableByte); });
 }
 
 SqliteTableHandle::~SqliteTableHandle() = default;

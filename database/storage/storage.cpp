@@ -1,9 +1,25 @@
 #include "database/storage/storage.h"
 #include "database/storage/table_file_format.h"
 
+#include "database/error.h"
+
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace zachet::db {
+
+void takeSharedHold(const QString& tableName, const std::function<bool()>& tryShared) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!tryShared()) {
+        if (waited.elapsed() >= kExclusiveWaitMs)
+            throwEngineError(QStringLiteral("Table '%1' is being emptied or written whole by "
+                                            "another program; try again")
+                                 .arg(tableName));
+        QThread::msleep(5);
+    }
+}
 
 int TableSchema::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,20 @@ public:
     virtual QList<Row> select(const QVector<int>& columns,
                               const std::optional<Condition>& where) = 0;
 };
+
+// How long a view that opens a table waits while another program holds the table exclusively
+// (lock_file.h), in milliseconds. An emptying holds it only for its one DELETE: 1 to 72 ms,
+// medians 4 to 11 ms, for a results journal of 40 or 400 rows (this machine, heavily loaded).
+// The wait covers a few of those and blocks the caller's thread (the GUI's) for at most this
+// long, which no user takes for a frozen window; past it the open is refused with the engine's
+// message rather than kept waiting on an import that may take longer.
+inline constexpr int kExclusiveWaitMs = 250;
+
+// Takes a table's shared hold for a view that opens it: calls `tryShared` (true when it got
+// the hold, false while another holder has the table exclusively) until it succeeds, trying
+// again every few milliseconds for at most kExclusiveWaitMs; then throws DatabaseError (kind
+// Engine): "Table 'X' is being emptied or written whole by another program; try again".
+void takeSharedHold(const QString& tableName, const std::function<bool()>& tryShared);
 
 class Storage {
 public:

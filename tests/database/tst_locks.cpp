@@ -35,24 +35,28 @@ std::unique_ptr<QProcess> startPeer(const QString& what, const QString& table) {
     return p;
 }
 
-// Makes the system's lock call fail for requests of one type, as long as it lives.
+// Makes the system's lock call fail for requests of one type (the first `times` of them, or
+// all when `times` is -1), as long as it lives.
 class FailingLocks {
 public:
-    FailingLocks(short type, int error) {
+    FailingLocks(short type, int error, int times = -1) {
         s_type = type;
         s_error = error;
+        s_times = times;
         m_previous = LockFile::setSetLockCall(&failing);
     }
     ~FailingLocks() { LockFile::setSetLockCall(m_previous); }
 
 private:
     static int failing(int fd, struct flock* request) {
-        if (request->l_type != s_type) return ::fcntl(fd, F_OFD_SETLK, request);
+        if (request->l_type != s_type || s_times == 0) return ::fcntl(fd, F_OFD_SETLK, request);
+        if (s_times > 0) --s_times;
         errno = s_error;
         return -1;
     }
     static inline short s_type = 0;
     static inline int s_error = 0;
+    static inline int s_times = -1;
     LockFile::SetLockCall m_previous = nullptr;
 };
 
@@ -201,6 +205,9 @@ private slots:
         QTest::newRow("interrupted: emptying")
             << "empty" << short(F_WRLCK) << EINTR
             << "Cannot lock table 'que.db': Interrupted system call";
+        QTest::newRow("held exclusively longer than the wait: open")
+            << "open" << short(F_RDLCK) << EAGAIN
+            << "Table 'que.db' is being emptied or written whole by another program; try again";
         QTest::newRow("conflict (EAGAIN): edit")
             << "edit" << short(F_WRLCK) << EAGAIN
             << "Record locked by another user: table 'que.db', row 1";
@@ -231,6 +238,17 @@ private slots:
         QCOMPARE(t->state(), operation == QStringLiteral("edit") ? DatasetState::Browse
                                                                  : DatasetState::Inactive);
         QCOMPARE(errorOf(run), QStringLiteral("<no error>"));  // nothing was left held
+    }
+
+    // An emptying holds the table for a moment only: a view opening meanwhile waits it out.
+    void openingWaitsOutAShortExclusiveHold() {
+        if (db->onServer()) QSKIP("about the lock files of a directory");
+        FailingLocks emptying(F_RDLCK, EAGAIN, 5);
+        Table t;
+        t.setDatabaseName(QStringLiteral("db"));
+        t.setTableName(QStringLiteral("que.db"));
+        t.open();
+        QVERIFY(t.isActive());
     }
 
     void lockFilesAreNotInherited() {
