@@ -5,6 +5,7 @@
 #include "database/connection.h"
 #include "database/database_admin.h"
 #include "database/dataset.h"
+#include "database/engine_config.h"
 #include "database/error.h"
 #include "database/field.h"
 #include "database/formats.h"

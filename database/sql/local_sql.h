@@ -14,6 +14,8 @@
 // DatabaseError (kind Engine) that says what was expected and where.
 #pragma once
 
+#include "database/engine_private.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -6,6 +6,8 @@
 // file layout and lock_file.h for the locks.
 #pragma once
 
+#include "database/engine_private.h"
+
 #include "database/storage/storage.h"
 
 #include <functional>

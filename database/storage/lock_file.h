@@ -38,6 +38,8 @@
 // same per-handle semantics).
 #pragma once
 
+#include "database/engine_private.h"
+
 #include <QString>
 #include <cstdint>
 

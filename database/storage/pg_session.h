@@ -22,6 +22,8 @@
 // lock the server dropped is taken again by the next Edit.
 #pragma once
 
+#include "database/engine_private.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>

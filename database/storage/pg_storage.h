@@ -21,6 +21,8 @@
 // Locks and the connection: pg_session.h.
 #pragma once
 
+#include "database/engine_private.h"
+
 #include "database/storage/storage.h"
 
 #include <map>

@@ -5,6 +5,8 @@
 // that is not a database, is damaged, or holds no table gives an engine error naming the table.
 #pragma once
 
+#include "database/engine_private.h"
+
 #include "database/storage/storage.h"
 
 #include <QStringList>

@@ -9,6 +9,8 @@
 // message that names the table concerned.
 #pragma once
 
+#include "database/engine_private.h"
+
 #include "database/field.h"
 #include "database/row.h"
 

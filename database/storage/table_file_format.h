@@ -19,6 +19,8 @@
 // for up to kBusyTimeoutMs (write_wait.h).
 #pragma once
 
+#include "database/engine_private.h"
+
 #include "database/field.h"
 
 #include <QString>

@@ -10,6 +10,8 @@
 // message (SqliteFile::fail).
 #pragma once
 
+#include "database/engine_private.h"
+
 #include "database/storage/table_file_format.h"
 
 struct sqlite3;
