@@ -20,9 +20,7 @@ public:
     ~Connection() override;
 
     void setAliasName(const QString& alias) { m_alias = alias; }
-    const QString& aliasName() const { return m_alias; }
     void setDatabaseName(const QString& name) { m_databaseName = name; }
-    const QString& databaseName() const { return m_databaseName; }
 
     // Resolves the alias and checks its directory; throws (kind Engine) naming what is missing.
     void open();
@@ -31,8 +29,6 @@ public:
     void openStorage(std::shared_ptr<Storage> storage);
     void close();
     bool isConnected() const { return bool(m_storage); }
-
-    std::shared_ptr<Storage> storage() const { return m_storage; }
 
     // The storage a view with `databaseName` works in: a connected Connection's, else the
     // alias of that name (see storageForAlias).

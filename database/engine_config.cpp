@@ -68,8 +68,6 @@ QList<AliasDefinition> EngineConfig::aliases() {
         ini.beginGroup(group);
         AliasDefinition def;
         def.name = group;
-        for (const QString& key : ini.childKeys())
-            def.parameters.insert(key, ini.value(key).toString());
         def.driver = ini.value(QStringLiteral("driver")).toString();
         def.path = ini.value(QStringLiteral("path")).toString();
         def.service = ini.value(QStringLiteral("service")).toString();

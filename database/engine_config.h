@@ -23,7 +23,6 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -31,11 +30,10 @@ namespace zachet::db {
 
 struct AliasDefinition {
     QString name;
-    QString driver;                     // "sqlite"
-    QString path;                       // the directory
-    QString service;                    // "postgresql": the libpq service
-    bool hasPassword = false;           // a password entry, which is refused
-    QMap<QString, QString> parameters;  // every entry of the section, driver and path included
+    QString driver;            // "sqlite"
+    QString path;              // the directory
+    QString service;           // "postgresql": the libpq service
+    bool hasPassword = false;  // a password entry, which is refused
 };
 
 // What tells, without reading it, whether the configuration file is still the one read before:

@@ -148,7 +148,6 @@ void SqliteFile::readSchema() {
                 .arg(m_name)
                 .arg(tables.size()));
     m_sqlTable = quoted(tables.first());
-    m_schema.fileName = m_name;
 
     Statement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(m_sqlTable), m_name);
     struct Raw {

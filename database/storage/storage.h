@@ -31,7 +31,6 @@ struct ColumnInfo {
 };
 
 struct TableSchema {
-    QString fileName;  // the table's name as stored ("test.db")
     QList<ColumnInfo> columns;
     // The column `Id` is the row's key (an auto-increment key), so key order is Id order.
     bool idIsKey = false;
