@@ -39,16 +39,16 @@ QList<ParadoxFieldSpec> paradoxFieldsOf(const db::TableDefinition& table) {
     return fields;
 }
 
-void writeParadoxTable(const QString& dbPath, const ParadoxTableSpec& spec) {
+void writeParadoxTable(const QString& dbPath, const ParadoxTableSpec& layout) {
     pxdoc_t* px = PX_new();
     check(px, "PX_new");
     // pxlib keeps the field array and frees it (and the names) in PX_delete.
-    const int count = int(spec.fields.size());
+    const int count = int(layout.fields.size());
     auto* fields = static_cast<pxfield_t*>(std::calloc(count, sizeof(pxfield_t)));
     bool hasMemo = false;
     int recordSize = 0;
     for (int i = 0; i < count; ++i) {
-        const ParadoxFieldSpec& f = spec.fields.at(i);
+        const ParadoxFieldSpec& f = layout.fields.at(i);
         fields[i].px_fname = strdup(f.name.toLatin1().constData());
         fields[i].px_ftype = char(f.type);
         fields[i].px_flen = f.size;
@@ -57,10 +57,10 @@ void writeParadoxTable(const QString& dbPath, const ParadoxTableSpec& spec) {
     }
     const QByteArray path = dbPath.toLocal8Bit();
     check(PX_create_file(px, fields, count, path.constData(),
-                         spec.primaryKeyFields ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) == 0,
+                         layout.primaryKeyFields ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) == 0,
           "PX_create_file");
-    check(PX_set_value(px, "codepage", float(spec.headerCodePage)) == 0, "codepage");
-    check(PX_set_value(px, "numprimkeys", float(spec.primaryKeyFields)) == 0, "numprimkeys");
+    check(PX_set_value(px, "codepage", float(layout.headerCodePage)) == 0, "codepage");
+    check(PX_set_value(px, "numprimkeys", float(layout.primaryKeyFields)) == 0, "numprimkeys");
     if (hasMemo) {
         const QFileInfo db(dbPath);
         const QByteArray mb =
@@ -68,14 +68,14 @@ void writeParadoxTable(const QString& dbPath, const ParadoxTableSpec& spec) {
         check(PX_set_blob_file(px, mb.constData()) == 0, "PX_set_blob_file");
     }
 
-    QStringEncoder encode(spec.textEncoding.toLatin1().constData());
+    QStringEncoder encode(layout.textEncoding.toLatin1().constData());
     check(encode.isValid(), "text encoding");
     QByteArray record(recordSize, '\0');
-    for (const QVariantList& row : spec.rows) {
+    for (const QVariantList& row : layout.rows) {
         record.fill('\0');
         char* at = record.data();
         for (int i = 0; i < count; ++i) {
-            const ParadoxFieldSpec& f = spec.fields.at(i);
+            const ParadoxFieldSpec& f = layout.fields.at(i);
             const QVariant& v = row.at(i);
             if (!v.isNull()) {
                 switch (f.type) {

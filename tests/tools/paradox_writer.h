@@ -27,7 +27,7 @@ struct ParadoxTableSpec {
 
 // Writes `dbPath` (and its .mb, same base name, lower case) or fails the calling test via
 // QFAIL-like qFatal on a pxlib error.
-void writeParadoxTable(const QString& dbPath, const ParadoxTableSpec& spec);
+void writeParadoxTable(const QString& dbPath, const ParadoxTableSpec& layout);
 
 // A table of the engine as Paradox fields: autoincrement, number, text(n) as alpha n, memo
 // with a leading part of 50 bytes, date.
