@@ -19,6 +19,10 @@ void Table::openRows() {
         if (byId && (m_indexFieldNames.compare(QStringLiteral("Id"), Qt::CaseInsensitive) != 0 ||
                      !m_handle->schema().idIndexed))
             fail(QString::fromLatin1(msg::kNoIndexForFields).arg(m_indexFieldNames));
+        // The view's own fields are there, but the file is not the table of its name.
+        if (!m_handle->notAccepted().isEmpty())
+            throwEngineError(QStringLiteral("Table '%1' cannot be opened: %2")
+                                 .arg(m_tableName, m_handle->notAccepted()));
         m_handle->setColumns(m_columns, byId ? RowOrder::Id : RowOrder::Key);
     } catch (...) {
         closeRows();  // the view stays closed and holds nothing open

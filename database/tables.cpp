@@ -59,6 +59,14 @@ const QList<TableDefinition>& allTables() {
     return all;
 }
 
+QString tableTitle(const TableDefinition& table) {
+    if (table.fileName == questionBankTable().fileName) return QStringLiteral("the question bank");
+    if (table.fileName == resultsJournalTable().fileName)
+        return QStringLiteral("the results journal");
+    if (table.fileName == gradeScaleTable().fileName) return QStringLiteral("the grade scale");
+    return QStringLiteral("the table %1").arg(table.fileName);
+}
+
 QList<ColumnInfo> columnsOf(const TableDefinition& table) {
     QList<ColumnInfo> columns;
     for (const FieldDef& f : table.fields)

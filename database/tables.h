@@ -25,6 +25,8 @@ const TableDefinition& questionBankTable();    // que.db
 const TableDefinition& resultsJournalTable();  // test.db
 const TableDefinition& gradeScaleTable();      // Res.db
 const QList<TableDefinition>& allTables();
+// What messages call the table: "the question bank", "the results journal", "the grade scale".
+QString tableTitle(const TableDefinition& table);
 
 // The stored columns of a table, as the storage creates them.
 QList<ColumnInfo> columnsOf(const TableDefinition& table);

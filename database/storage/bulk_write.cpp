@@ -64,6 +64,7 @@ bool DirectoryStorage::isInUse(const QString& tableName) {
 
 void DirectoryStorage::writeRows(const QString& tableName, const QVector<int>& columns,
                                  const QList<QVector<QVariant>>& rows, bool replace) {
+    checkWritable(tableName);
     const QString path = resolve(tableName);
     LockFile locks(path, tableName);
     if (!locks.tryExclusive(LockFile::kTableByte))
@@ -72,6 +73,9 @@ void DirectoryStorage::writeRows(const QString& tableName, const QVector<int>& c
                 "Table '%1' is open in another program or view and cannot be written whole")
                 .arg(tableName));
     SqliteFile file(path, tableName);
+    if (!file.notAccepted().isEmpty())
+        throwEngineError(
+            QStringLiteral("Table '%1' was not written: %2").arg(tableName, file.notAccepted()));
     if (!file.isWritable())
         throwEngineError(
             QStringLiteral("Table '%1' cannot be changed: the file is read-only").arg(tableName));

@@ -38,7 +38,19 @@ QString sqlIdentifier(const QString& name) {
 
 }  // namespace
 
-DirectoryStorage::DirectoryStorage(QString directory) : m_directory(std::move(directory)) {}
+DirectoryStorage::DirectoryStorage(QString directory, bool readOnly)
+    : m_directory(std::move(directory)), m_readOnly(readOnly) {}
+
+void DirectoryStorage::checkWritable(const QString& tableName) const {
+    if (m_readOnly)
+        throwEngineError(
+            QStringLiteral("Table '%1' cannot be changed: the database is open only for reading")
+                .arg(tableName));
+}
+
+FileAccess DirectoryStorage::access() const {
+    return m_readOnly ? FileAccess::ReadOnly : FileAccess::Write;
+}
 
 QString DirectoryStorage::description() const {
     return QStringLiteral("directory '%1'").arg(m_directory);
@@ -110,7 +122,7 @@ QString DirectoryStorage::resolve(const QString& tableName, struct ::stat* found
 }
 
 std::unique_ptr<TableHandle> DirectoryStorage::openTable(const QString& tableName) {
-    return std::make_unique<SqliteTableHandle>(resolve(tableName), tableName);
+    return std::make_unique<SqliteTableHandle>(resolve(tableName), tableName, access());
 }
 
 std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableName) {
@@ -122,7 +134,7 @@ std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableNa
             QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
     OpenFile& open = m_readers[path + QLatin1Char('\n') + tableName];
     if (!open.file || open.device != st.st_dev || open.inode != st.st_ino) {
-        open.file = std::make_shared<SqliteFile>(path, tableName);
+        open.file = std::make_shared<SqliteFile>(path, tableName, access());
         open.device = st.st_dev;
         open.inode = st.st_ino;
     }
@@ -133,6 +145,7 @@ void DirectoryStorage::emptyTable(const QString& tableName) { emptyHeldTable(tab
 
 void DirectoryStorage::emptyHeldTable(const QString& tableName,
                                       const std::function<void(const QString&)>& first) {
+    checkWritable(tableName);
     const QString path = resolve(tableName);
     LockFile locks(path, tableName);
     if (!locks.tryExclusive(LockFile::kTableByte))
@@ -144,10 +157,11 @@ void DirectoryStorage::emptyHeldTable(const QString& tableName,
 }
 
 qint64 DirectoryStorage::rowCount(const QString& tableName) {
-    return SqliteTableReader(resolve(tableName), tableName).count();
+    return SqliteTableReader(resolve(tableName), tableName, access()).count();
 }
 
 void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns) {
+    checkWritable(tableName);
     checkTableName(tableName);
     const QDir dir(m_directory);
     if (!dir.exists())

@@ -19,10 +19,13 @@ struct stat;
 namespace zachet::db {
 
 class SqliteFile;
+enum class FileAccess;  // sqlite_table.h
 
 class DirectoryStorage : public Storage {
 public:
-    explicit DirectoryStorage(QString directory);
+    // A read-only storage never writes to a table file nor makes one beside it (no lock file,
+    // no journal): its views cannot be changed, and emptying, creating and writing are refused.
+    explicit DirectoryStorage(QString directory, bool readOnly = false);
 
     const QString& directory() const { return m_directory; }
     QString description() const override;
@@ -49,7 +52,12 @@ private:
     // in *found, so that the caller need not look again; otherwise leaves *found as it was.
     QString resolve(const QString& tableName, struct ::stat* found) const;
 
+    FileAccess access() const;
+    // Refuses a change of the tables in a read-only storage.
+    void checkWritable(const QString& tableName) const;
+
     QString m_directory;
+    bool m_readOnly = false;
     // Files read by queries stay open in SQLite between queries: opening a WAL file afresh
     // creates and deletes its -wal and -shm files, which cost more than the query itself. An
     // idle handle holds no lock of the engine's and no read transaction, so it keeps nobody

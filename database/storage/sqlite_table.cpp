@@ -2,12 +2,14 @@
 
 #include "database/error.h"
 #include "database/storage/lock_file.h"
+#include "database/storage/table_file_check.h"
 #include "database/storage/table_file_format.h"
 #include "database/storage/write_wait.h"
 
 #include <QDate>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -52,29 +54,41 @@ Statement& Statement::operator=(Statement&& o) noexcept {
 
 // --- SqliteFile --------------------------------------------------------------------------------
 
-SqliteFile::SqliteFile(const QString& path, const QString& tableName)
+SqliteFile::SqliteFile(const QString& path, const QString& tableName, FileAccess access)
     : m_path(path), m_name(tableName) {
-    const QByteArray native = QFile::encodeName(path);
-    m_writable = ::access(native.constData(), W_OK) == 0;
+    CheckedFile checked = checkTableFile(path, tableName, definitionFor(tableName));
+    m_schema = std::move(checked.schema);
+    m_sqlTable = checked.sqlTable;
+    m_notAccepted = checked.notAccepted;
+    if (m_notAccepted.isEmpty() && !directoryWritable(path)) throwDirectoryReadOnly(m_name, path);
+    if (access == FileAccess::Write && m_notAccepted.isEmpty()) {
+        openForWriting(::access(QFile::encodeName(path).constData(), W_OK) == 0);
+        return;
+    }
+    // Not to be written: the reading that checked the file serves the reads.
+    m_db = std::exchange(checked.db, nullptr);
+    m_copy = std::move(checked.copy);
+}
+
+void SqliteFile::openForWriting(bool writable) {
+    m_writable = writable;
+    const QByteArray native = QFile::encodeName(m_path);
     const int flags =
         (m_writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
         SQLITE_OPEN_NOMUTEX;  // never SQLITE_OPEN_CREATE: a missing file stays missing
-    if (sqlite3_open_v2(native.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const QString why =
-            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throwEngineError(QStringLiteral("Cannot open table '%1': %2").arg(m_name, why));
-    }
+    const int rc = sqlite3_open_v2(native.constData(), &m_db, flags, nullptr);
+    if (!m_db)
+        throwEngineError(QStringLiteral("Cannot open table '%1': out of memory").arg(m_name));
     sqlite3_extended_result_codes(m_db, 1);
     table_file::waitForWriteLock(m_db);
     try {
-        readSchema();
+        if (rc != SQLITE_OK) fail(QStringLiteral("Cannot open table '%1'").arg(m_name));
         if (m_writable) {
-            // Only a file whose table was found gets here, so nothing foreign is ever changed.
+            // Only an accepted file gets here, so nothing foreign is ever changed.
             Statement mode(m_db, QStringLiteral("PRAGMA journal_mode"), m_name);
-            if (sqlite3_step(mode.get()) == SQLITE_ROW &&
-                qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)),
+            const int step = sqlite3_step(mode.get());
+            if (step != SQLITE_ROW) fail(QStringLiteral("Cannot open table '%1'").arg(m_name));
+            if (qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)),
                          "wal") != 0) {
                 mode = Statement();
                 exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -106,10 +120,7 @@ void SqliteFile::fail(const QString& what) const {
         throwEngineError(
             QStringLiteral("Table '%1' is busy: another program is writing to it. Try again")
                 .arg(m_name));
-    if (code == SQLITE_READONLY)
-        throwEngineError(
-            QStringLiteral("Table '%1' cannot be changed: the file is read-only").arg(m_name));
-    throwEngineError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throwSqliteFailure(m_db, m_name, m_path, what);
 }
 
 void SqliteFile::exec(const QString& sql) {
@@ -122,79 +133,6 @@ void SqliteFile::run(sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         fail(QStringLiteral("Cannot write table '%1'").arg(m_name));
-}
-
-void SqliteFile::readSchema() {
-    const QString unreadable =
-        QStringLiteral("Table '%1' cannot be read: the file is damaged or not a table file");
-    sqlite3_stmt* raw = nullptr;
-    const char* listSql =
-        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE "
-        "'\\'";
-    if (sqlite3_prepare_v2(m_db, listSql, -1, &raw, nullptr) != SQLITE_OK)
-        fail(unreadable.arg(m_name));
-    QStringList tables;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-    sqlite3_finalize(raw);
-    if (rc != SQLITE_DONE) fail(unreadable.arg(m_name));
-    if (tables.isEmpty())
-        throwEngineError(
-            QStringLiteral("Table '%1' cannot be read: the file holds no table").arg(m_name));
-    if (tables.size() > 1)
-        throwEngineError(
-            QStringLiteral("Table '%1' cannot be read: the file holds %2 tables instead of one")
-                .arg(m_name)
-                .arg(tables.size()));
-    m_sqlTable = quoted(tables.first());
-
-    Statement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(m_sqlTable), m_name);
-    struct Raw {
-        QString name, type;
-        int pk;
-    };
-    QList<Raw> raws;
-    int pkColumns = 0;
-    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-        Raw r{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1))),
-              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2))),
-              sqlite3_column_int(info.get(), 5)};
-        pkColumns += r.pk > 0;
-        raws << r;
-    }
-    if (rc != SQLITE_DONE) fail(unreadable.arg(m_name));
-    for (const Raw& r : raws) {
-        const bool isKey =
-            pkColumns == 1 && r.pk == 1 && r.type.trimmed().toUpper() == QStringLiteral("INTEGER");
-        int size = 0;
-        const auto type = table_file::fieldTypeOf(r.type, isKey, &size);
-        if (!type)
-            throwEngineError(
-                QStringLiteral("Table '%1' cannot be read: column '%2' has the unknown type '%3'")
-                    .arg(m_name, r.name, r.type));
-        m_schema.columns << ColumnInfo{r.name, *type, size};
-        if (r.name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0 && isKey)
-            m_schema.idIsKey = m_schema.idIndexed = true;
-    }
-    if (!m_schema.idIndexed && m_schema.columnIndex(QStringLiteral("Id")) >= 0) {
-        Statement list(m_db, QStringLiteral("PRAGMA index_list(%1)").arg(m_sqlTable), m_name);
-        QStringList indexes;
-        while (sqlite3_step(list.get()) == SQLITE_ROW)
-            indexes << QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
-        for (const QString& index : indexes) {
-            Statement cols(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)),
-                           m_name);
-            while (sqlite3_step(cols.get()) == SQLITE_ROW) {
-                const QString col = QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 2)));
-                if (sqlite3_column_int(cols.get(), 0) == 0 &&
-                    col.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
-                    m_schema.idIndexed = true;
-            }
-        }
-    }
 }
 
 QString SqliteFile::quotedColumn(int column) const {
@@ -263,8 +201,12 @@ void SqliteFile::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, Fie
 
 // --- SqliteTableHandle -------------------------------------------------------------------------
 
-SqliteTableHandle::SqliteTableHandle(const QString& path, const QString& tableName)
-    : m_file(path, tableName), m_locks(std::make_unique<LockFile>(path, tableName)) {
+SqliteTableHandle::SqliteTableHandle(const QString& path, const QString& tableName,
+                                     FileAccess access)
+    : m_file(path, tableName, access) {
+    // A file that is only read takes no part in the locks, and no lock file is made for it.
+    if (access == FileAccess::ReadOnly || !m_file.notAccepted().isEmpty()) return;
+    m_locks = std::make_unique<LockFile>(path, tableName);
     takeSharedHold(tableName, [this] { return m_locks->tryShared(LockFile::kTableByte); });
 }
 
@@ -344,6 +286,9 @@ std::optional<Row> SqliteTableHandle::byKey(qint64 key) {
 
 void SqliteTableHandle::lockRow(qint64 key) {
     if (m_lockedKey == key) return;
+    if (!m_locks)
+        throwEngineError(QStringLiteral("Table '%1' cannot be changed: it is open only for reading")
+                             .arg(m_file.tableName()));
     unlockRow();
     if (!m_locks->tryExclusive(LockFile::rowByte(key)))
         throwEngineError(QStringLiteral("Record locked by another user: table '%1', row %2")
@@ -433,6 +378,9 @@ qint64 SqliteTableReader::count() {
 }
 
 void SqliteTableReader::deleteAll() {
+    if (!m_file->notAccepted().isEmpty())
+        throwEngineError(QStringLiteral("Table '%1' was not emptied: %2")
+                             .arg(m_file->tableName(), m_file->notAccepted()));
     Statement stmt(m_file->db(), QStringLiteral("DELETE FROM %1").arg(m_file->sqlTable()),
                    m_file->tableName());
     m_file->run(stmt.get());

@@ -1,8 +1,10 @@
 // One table file opened through SQLite: the schema read and checked, statements prepared.
 //
-// Opening never changes a file it cannot use: the file is opened without creating it, and its
-// schema is read and checked before anything (such as the WAL journal mode) is written. A file
-// that is not a database, is damaged, or holds no table gives an engine error naming the table.
+// Opening never changes a file it has not accepted: the file is first read without writing to
+// it or beside it and checked (table_file_check.h), and only a file that passes is opened
+// again for writing and given its journal mode. A file that is refused gives an engine error
+// naming the table and what is wrong; one that is not accepted is read as it stands and never
+// written.
 #pragma once
 
 #include "database/engine_private.h"
@@ -13,12 +15,19 @@
 #include <map>
 #include <memory>
 
+class QTemporaryDir;
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace zachet::db {
 
 class LockFile;
+
+// How a table file is opened.
+enum class FileAccess {
+    Write,    // for writing once it is accepted, when this user may write it
+    ReadOnly  // never written, nor anything beside it (zachet-admin check)
+};
 
 // A prepared statement, finalized when it goes.
 class Statement {
@@ -38,8 +47,10 @@ private:
 
 class SqliteFile {
 public:
-    // Opens the file at `path` for the table called `tableName` in messages.
-    SqliteFile(const QString& path, const QString& tableName);
+    // Opens the file at `path` for the table called `tableName` in messages. A file named as
+    // one of the engine's tables (tables.h) must hold that table to be accepted.
+    SqliteFile(const QString& path, const QString& tableName,
+               FileAccess access = FileAccess::Write);
     ~SqliteFile();
 
     sqlite3* db() const { return m_db; }
@@ -47,6 +58,9 @@ public:
     const QString& tableName() const { return m_name; }
     const QString& sqlTable() const { return m_sqlTable; }  // already quoted
     bool isWritable() const { return m_writable; }
+    // Why the file may never be written (it does not hold the table of its name); empty when
+    // it was accepted.
+    const QString& notAccepted() const { return m_notAccepted; }
 
     [[noreturn]] void fail(const QString& what) const;  // adds SQLite's own message
     void exec(const QString& sql);
@@ -68,24 +82,27 @@ public:
     sqlite3_stmt* statement(const QString& sql);
 
 private:
-    void readSchema();
+    void openForWriting(bool writable);
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<QTemporaryDir> m_copy;  // what m_db reads when the check replayed a copy
     QString m_path;
     QString m_name;
     QString m_sqlTable;
     TableSchema m_schema;
+    QString m_notAccepted;
     bool m_writable = false;
     std::map<QString, Statement> m_statements;  // finalized before the file is closed
 };
 
 class SqliteTableHandle final : public TableHandle {
 public:
-    SqliteTableHandle(const QString& path, const QString& tableName);
+    SqliteTableHandle(const QString& path, const QString& tableName, FileAccess access);
     ~SqliteTableHandle() override;
 
     const TableSchema& schema() const override { return m_file.schema(); }
     bool isWritable() const override { return m_file.isWritable(); }
+    const QString& notAccepted() const override { return m_file.notAccepted(); }
     void setColumns(const QVector<int>& columns, RowOrder order) override;
     std::optional<Row> first() override;
     std::optional<Row> last() override;
@@ -112,14 +129,16 @@ private:
 
 class SqliteTableReader final : public TableReader {
 public:
-    SqliteTableReader(const QString& path, const QString& tableName)
-        : m_file(std::make_shared<SqliteFile>(path, tableName)) {}
+    SqliteTableReader(const QString& path, const QString& tableName,
+                      FileAccess access = FileAccess::Write)
+        : m_file(std::make_shared<SqliteFile>(path, tableName, access)) {}
     // Reads through a file that is already open (see DirectoryStorage's reader cache).
     explicit SqliteTableReader(std::shared_ptr<SqliteFile> file) : m_file(std::move(file)) {}
     const TableSchema& schema() const override { return m_file->schema(); }
     QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
     qint64 count();
-    // Deletes every row in one statement (the caller holds the table's exclusive lock).
+    // Deletes every row in one statement (the caller holds the table's exclusive lock); refuses
+    // a file that was not accepted, deleting nothing.
     void deleteAll();
 
 private:

@@ -59,6 +59,10 @@ public:
     virtual ~TableHandle() = default;
     virtual const TableSchema& schema() const = 0;
     virtual bool isWritable() const = 0;
+    // Why the table may never be written through this handle: its file does not hold the
+    // table of its name ("the file does not hold the results journal: field 'Id' is missing").
+    // Empty when it was accepted.
+    virtual const QString& notAccepted() const = 0;
 
     // Chooses what the reads below return and the order they walk: a row's value i is column
     // columns[i], or null where columns[i] is -1 (so a view asks in its own field order).
@@ -119,8 +123,8 @@ public:
 
     virtual std::unique_ptr<TableHandle> openTable(const QString& tableName) = 0;
     virtual std::unique_ptr<TableReader> openReader(const QString& tableName) = 0;
-    // Deletes every row of the table in one operation, only while nobody has it open;
-    // otherwise throws and changes nothing.
+    // Deletes every row of the table in one operation, only while nobody has it open and only
+    // when its file holds the table of its name; otherwise throws and changes nothing.
     virtual void emptyTable(const QString& tableName) = 0;
     // Makes a new, empty table; refuses when a table of that name exists. An AutoInc column
     // becomes the row's key.

@@ -114,21 +114,23 @@ private slots:
             if (fields.contains(f.name)) t->addField(f);
         QCOMPARE(errorOf([&] { t->open(); }), message);
         QVERIFY(!t->isActive());
-        // Nothing is held open: the journal can be emptied.
-        QCOMPARE(errorOf([&] { t->emptyTable(); }), QStringLiteral("<no error>"));
+        // Nothing is held open, and a file that is no results journal is not emptied.
+        QVERIFY(errorOf([&] { t->emptyTable(); })
+                    .startsWith(QStringLiteral("Table 'test.db' was not emptied: the file does "
+                                               "not hold the results journal: field ")));
     }
 
     void idIndexOtherThanTheKeyAlsoOrders() {
         if (db->onServer()) QSKIP("about table files");
-        QFile::remove(db->filePath(QStringLiteral("test.db")));
-        QFile f(db->filePath(QStringLiteral("test.db")));
+        // A table of no definition of the engine's, so any Id index may order it.
+        QFile f(db->filePath(QStringLiteral("orders.db")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         db->exec(
-            QStringLiteral("test.db"),
+            QStringLiteral("orders.db"),
             QStringLiteral("CREATE TABLE t (Id INTEGER, Fam VARCHAR(25)); CREATE INDEX i ON t(Id);"
                            "INSERT INTO t VALUES (3,'c'),(1,'a'),(2,'b');"));
-        auto t = tableView(QStringLiteral("test.db"));
+        auto t = tableView(QStringLiteral("orders.db"));
         t->setIndexFieldNames(QStringLiteral("Id"));
         t->open();
         QStringList order;

@@ -53,7 +53,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("not a database")
             << writeBytes(QByteArray("Фамилия;Имя\nИванов;Иван\n").repeated(50))
-            << "damaged or not a table file";
+            << "the file is not a table file";
         QTest::newRow("empty file") << writeBytes({}) << "holds no table";
         QTest::newRow("truncated") << SpoilFile([](const TempDatabase& db, const QString& path) {
             db.exec(
@@ -65,7 +65,7 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.resize(f.size() / 2));
-        }) << "damaged or not a table file";
+        }) << "the file is damaged";
         QTest::newRow("a database without a table")
             << SpoilFile([](const TempDatabase& db, const QString& path) {
                    QFile::remove(path);

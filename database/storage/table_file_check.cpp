@@ -1,0 +1,377 @@
+#include "database/storage/table_file_check.h"
+
+#include "database/error.h"
+#include "database/storage/lock_file.h"
+#include "database/storage/table_file_format.h"
+#include "database/tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cerrno>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zachet::db {
+
+namespace {
+
+QString quoted(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString text(sqlite3_stmt* stmt, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+}
+
+// A connection that is closed when it goes, unless it was handed on.
+class Handle {
+public:
+    Handle() = default;
+    ~Handle() { sqlite3_close(m_db); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    sqlite3* get() const { return m_db; }
+    sqlite3* release() { return std::exchange(m_db, nullptr); }
+
+    // Opens `name` (a path, or a file: URI with SQLITE_OPEN_URI in `flags`); throws naming
+    // `tableName` when SQLite cannot.
+    void open(const QByteArray& name, int flags, const QString& tableName, const QString& path) {
+        if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_extended_result_codes(m_db, 1);
+            // Nothing read through a check connection is ever written back by its close.
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_busy_timeout(m_db, table_file::kBusyTimeoutMs);
+            return;
+        }
+        if (!m_db)
+            throwEngineError(
+                QStringLiteral("Cannot open table '%1': out of memory").arg(tableName));
+        throwSqliteFailure(m_db, tableName, path,
+                           QStringLiteral("Cannot open table '%1'").arg(tableName));
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Opens the file so that SQLite neither locks it nor makes or reads a -wal or -shm.
+void openImmutable(Handle& handle, const QString& path, const QString& tableName) {
+    const QByteArray uri =
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    handle.open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, tableName, path);
+}
+
+// The whole file as it is on disk, read through the connection's own file (see the header).
+QByteArray rawContent(sqlite3* db, const QString& tableName) {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        throwEngineError(QStringLiteral("Cannot read table '%1'").arg(tableName));
+    QByteArray content(qsizetype(size), '\0');
+    if (size > 0 && file->pMethods->xRead(file, content.data(), int(size), 0) != SQLITE_OK)
+        throwEngineError(QStringLiteral("Cannot read table '%1'").arg(tableName));
+    return content;
+}
+
+qint64 sizeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// True when some view, of any process, holds the table open: a shared lock on the table byte
+// of its lock file. Looked at without taking a lock, and without making the lock file.
+bool tableHeldOpen(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path + QStringLiteral("-lock")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = LockFile::kTableByte;
+    probe.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// True when the file was changed at or after the last write of its -wal (times of the
+// kernel's clock, which may give both the same tick).
+bool changedSinceJournal(const QString& path) {
+    struct stat file {
+    }, wal{};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 ||
+        ::stat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &wal) != 0)
+        return false;
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return ns(file.st_ctim) >= ns(wal.st_mtim);
+}
+
+void readSchema(sqlite3* db, const QString& tableName, const QString& path, CheckedFile* out) {
+    const QString unreadable = QStringLiteral("Table '%1' cannot be read").arg(tableName);
+    sqlite3_stmt* raw = nullptr;
+    const char* listSql =
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE "
+        "'\\'";
+    if (sqlite3_prepare_v2(db, listSql, -1, &raw, nullptr) != SQLITE_OK)
+        throwSqliteFailure(db, tableName, path, unreadable);
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) tables << text(raw, 0);
+    sqlite3_finalize(raw);
+    if (rc != SQLITE_DONE) throwSqliteFailure(db, tableName, path, unreadable);
+    if (tables.isEmpty())
+        throwEngineError(unreadable + QStringLiteral(": the file holds no table"));
+    if (tables.size() > 1)
+        throwEngineError(
+            unreadable +
+            QStringLiteral(": the file holds %1 tables instead of one").arg(tables.size()));
+    out->sqlTable = quoted(tables.first());
+    TableSchema& schema = out->schema;
+
+    const auto query = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+            throwSqliteFailure(db, tableName, path, unreadable);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) throwSqliteFailure(db, tableName, path, unreadable);
+    };
+    struct Raw {
+        QString name, type;
+        int pk;
+    };
+    QList<Raw> raws;
+    int pkColumns = 0;
+    query(QStringLiteral("PRAGMA table_info(%1)").arg(out->sqlTable), [&](sqlite3_stmt* s) {
+        raws << Raw{text(s, 1), text(s, 2), sqlite3_column_int(s, 5)};
+        pkColumns += raws.last().pk > 0;
+    });
+    for (const Raw& r : raws) {
+        const bool isKey =
+            pkColumns == 1 && r.pk == 1 && r.type.trimmed().toUpper() == QStringLiteral("INTEGER");
+        int size = 0;
+        const auto type = table_file::fieldTypeOf(r.type, isKey, &size);
+        if (!type)
+            throwEngineError(
+                unreadable +
+                QStringLiteral(": column '%1' has the unknown type '%2'").arg(r.name, r.type));
+        schema.columns << ColumnInfo{r.name, *type, size};
+        if (r.name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0 && isKey)
+            schema.idIsKey = schema.idIndexed = true;
+    }
+    if (schema.idIndexed || schema.columnIndex(QStringLiteral("Id")) < 0) return;
+    QStringList indexes;
+    query(QStringLiteral("PRAGMA index_list(%1)").arg(out->sqlTable),
+          [&](sqlite3_stmt* s) { indexes << text(s, 1); });
+    for (const QString& index : indexes)
+        query(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)), [&](sqlite3_stmt* s) {
+            if (sqlite3_column_int(s, 0) == 0 &&
+                text(s, 2).compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
+                schema.idIndexed = true;
+        });
+}
+
+// The first problem quick_check finds, or an empty text when the file is sound.
+QString damage(sqlite3* db, const QString& tableName, const QString& path) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) != SQLITE_OK)
+        throwSqliteFailure(db, tableName, path,
+                           QStringLiteral("Table '%1' cannot be read").arg(tableName));
+    const int rc = sqlite3_step(stmt);
+    const QString result = rc == SQLITE_ROW ? text(stmt, 0) : QString();
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        throwSqliteFailure(db, tableName, path,
+                           QStringLiteral("Table '%1' cannot be read").arg(tableName));
+    return result == QLatin1String("ok") ? QString() : result;
+}
+
+QString typeText(FieldType type, int size) {
+    return type == FieldType::Text ? QStringLiteral("%1(%2)").arg(fieldTypeName(type)).arg(size)
+                                   : fieldTypeName(type);
+}
+
+// Why `schema` is not the table `expected` defines; empty when it is.
+QString mismatch(const TableSchema& schema, const TableDefinition& expected) {
+    for (const ColumnInfo& want : columnsOf(expected)) {
+        const int c = schema.columnIndex(want.name);
+        const QString prefix = QStringLiteral("the file does not hold %1: field '%2' ")
+                                   .arg(tableTitle(expected), want.name);
+        if (c < 0) return prefix + QStringLiteral("is missing");
+        const ColumnInfo& have = schema.columns.at(c);
+        if (have.type != want.type || (want.type == FieldType::Text && have.size != want.size))
+            return prefix +
+                   QStringLiteral("is %1 instead of %2")
+                       .arg(typeText(have.type, have.size), typeText(want.type, want.size));
+    }
+    return {};
+}
+
+// Reads the schema through `db` and sets what the file must hold to be written.
+void readAndMatch(sqlite3* db, const QString& tableName, const QString& path,
+                  const TableDefinition* expected, CheckedFile* out) {
+    readSchema(db, tableName, path, out);
+    if (const QString why = damage(db, tableName, path); !why.isEmpty())
+        throwEngineError(QStringLiteral("Table '%1' cannot be read: the file is damaged (%2)")
+                             .arg(tableName, why));
+    if (expected) {
+        out->notAccepted = mismatch(out->schema, *expected);
+    }
+}
+
+[[noreturn]] void refuseJournal(const QString& tableName, const QString& path, const QString& why) {
+    const QString name = QFileInfo(path).fileName();
+    throwEngineError(QStringLiteral("Table '%1' is not opened: the journal %2-wal beside it %3. "
+                                    "To keep %2 as it is, delete %2-wal and %2-shm")
+                         .arg(tableName, name, why));
+}
+
+// Step 3 of the header: a -wal that nobody has open, replayed in a private copy.
+CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
+                                 const TableDefinition* expected) {
+    QByteArray original;
+    {
+        Handle raw;
+        openImmutable(raw, path, tableName);
+        original = rawContent(raw.get(), tableName);
+    }
+    QFile wal(path + QStringLiteral("-wal"));
+    auto copy = std::make_unique<QTemporaryDir>();
+    const QString copyPath =
+        copy->isValid() ? copy->filePath(QStringLiteral("table.db")) : QString();
+    const auto write = [](const QString& to, const QByteArray& content) {
+        QFile f(to);
+        return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush();
+    };
+    if (!wal.open(QIODevice::ReadOnly) || copyPath.isEmpty() || !write(copyPath, original) ||
+        !write(copyPath + QStringLiteral("-wal"), wal.readAll()))
+        throwEngineError(
+            QStringLiteral("Table '%1' is not opened: the journal %2-wal beside it cannot be "
+                           "checked (no room for a private copy of the two in '%3')")
+                .arg(tableName, QFileInfo(path).fileName(), QDir::tempPath()));
+
+    CheckedFile out;
+    Handle replayed;
+    replayed.open(QFile::encodeName(copyPath), SQLITE_OPEN_READWRITE, tableName, path);
+    sqlite3_exec(replayed.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    try {
+        readAndMatch(replayed.get(), tableName, path, expected, &out);
+    } catch (const DatabaseError& e) {
+        refuseJournal(tableName, path,
+                      QStringLiteral("does not belong to it: replayed, it leaves the table "
+                                     "unreadable (%1)")
+                          .arg(e.message()));
+    }
+    QFile result(copyPath);
+    const bool changes = !result.open(QIODevice::ReadOnly) || result.readAll() != original;
+    if (changes && changedSinceJournal(path))
+        refuseJournal(tableName, path,
+                      QStringLiteral("is older than the file itself, which was replaced after it "
+                                     "was written (restored from a backup?): replaying it would "
+                                     "change the table"));
+    if (changes && !out.notAccepted.isEmpty()) {
+        CheckedFile alone;
+        Handle raw;
+        openImmutable(raw, path, tableName);
+        readAndMatch(raw.get(), tableName, path, expected, &alone);
+        if (alone.notAccepted.isEmpty())
+            refuseJournal(
+                tableName, path,
+                QStringLiteral("does not belong to it: replayed, %1").arg(out.notAccepted));
+    }
+    out.db = replayed.release();
+    out.copy = std::move(copy);
+    return out;
+}
+
+}  // namespace
+
+CheckedFile::CheckedFile() = default;
+CheckedFile::CheckedFile(CheckedFile&& o) noexcept
+    : db(std::exchange(o.db, nullptr)),
+      copy(std::move(o.copy)),
+      schema(std::move(o.schema)),
+      sqlTable(std::move(o.sqlTable)),
+      notAccepted(std::move(o.notAccepted)) {}
+
+CheckedFile& CheckedFile::operator=(CheckedFile&& o) noexcept {
+    std::swap(db, o.db);
+    std::swap(copy, o.copy);
+    std::swap(schema, o.schema);
+    std::swap(sqlTable, o.sqlTable);
+    std::swap(notAccepted, o.notAccepted);
+    return *this;
+}
+CheckedFile::~CheckedFile() { sqlite3_close(db); }
+
+const TableDefinition* definitionFor(const QString& tableName) {
+    for (const TableDefinition& t : allTables())
+        if (t.fileName.compare(tableName, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+CheckedFile checkTableFile(const QString& path, const QString& tableName,
+                           const TableDefinition* expected) {
+    if (sizeOf(path + QStringLiteral("-wal")) > 0) {
+        if (!tableHeldOpen(path)) return checkLeftOverJournal(path, tableName, expected);
+        Handle live;  // step 2: a program's live journal, read as any reader reads it
+        live.open(QFile::encodeName(path), SQLITE_OPEN_READONLY, tableName, path);
+        CheckedFile out;
+        readAndMatch(live.get(), tableName, path, expected, &out);
+        out.db = live.release();
+        return out;
+    }
+    Handle still;
+    openImmutable(still, path, tableName);
+    CheckedFile out;
+    readAndMatch(still.get(), tableName, path, expected, &out);
+    out.db = still.release();
+    return out;
+}
+
+bool directoryWritable(const QString& path) {
+    return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+}
+
+void throwDirectoryReadOnly(const QString& tableName, const QString& path) {
+    throwEngineError(QStringLiteral("Table '%1' cannot be opened for writing: the directory '%2' "
+                                    "is read-only for this user (the journal cannot be written)")
+                         .arg(tableName, QFileInfo(path).absolutePath()));
+}
+
+void throwSqliteFailure(sqlite3* db, const QString& tableName, const QString& path,
+                        const QString& what) {
+    const int extended = sqlite3_extended_errcode(db);
+    const int code = extended & 0xff;
+    const int system = sqlite3_system_errno(db);
+    if (code == SQLITE_FULL || system == ENOSPC || system == EDQUOT)
+        throwEngineError(
+            QStringLiteral("Table '%1' cannot be written: the disk is full").arg(tableName));
+    if (extended == SQLITE_READONLY_DIRECTORY ||
+        ((code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_IOERR) &&
+         !directoryWritable(path)))
+        throwDirectoryReadOnly(tableName, path);
+    if (code == SQLITE_READONLY)
+        throwEngineError(
+            QStringLiteral("Table '%1' cannot be changed: the file is read-only").arg(tableName));
+    if (code == SQLITE_CORRUPT)
+        throwEngineError(
+            QStringLiteral("Table '%1' cannot be read: the file is damaged").arg(tableName));
+    if (code == SQLITE_NOTADB)
+        throwEngineError(QStringLiteral("Table '%1' cannot be read: the file is not a table file")
+                             .arg(tableName));
+    throwEngineError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+}  // namespace zachet::db

@@ -1,0 +1,96 @@
+// Accepting a table file before anything writes to it.
+//
+// Why a file is read before it is opened for writing. SQLite changes a database as soon as a
+// read-write connection reads it: it replays into it a -wal that it finds beside it (and
+// checkpoints that -wal into the file on close), and setting the journal mode rewrites the
+// header. Nothing ties a -wal to its database but the name: SQLite replays any -wal whose own
+// checksums are sound into whatever file bears that name. A results journal restored from a
+// backup by copying it into the directory, beside the -wal that a crashed test program left,
+// gets that old journal replayed into it: the restored rows are gone (tried on SQLite 3.40:
+// 300 restored rows became the 1 row of the stale journal, 45,056 bytes became 12,288).
+//
+// So a table file is first read without writing to it or beside it:
+//
+// 1. Without a -wal (or with an empty one) the file is read with immutable=1: SQLite takes no
+//    lock then and makes no -wal or -shm. (An ordinary read-only connection will not do: on a
+//    WAL database it creates the -shm and the -wal, and leaves them behind.) Without a -wal no
+//    program writes the file, since a writer in WAL mode always has one.
+// 2. A -wal while a program has the table open (the engine's table lock, lock_file.h) is that
+//    program's live journal: the file is read through it by an ordinary read-only connection.
+// 3. A -wal that nobody has open was left by a crash, or by a copy. The file and its -wal are
+//    copied into a private directory, and the copy is replayed and checkpointed there; the
+//    -shm is not copied (SQLite rebuilds it from the -wal). The copy must pass quick_check and
+//    hold the expected table. When replaying changes the copy and the file was changed after
+//    the -wal was last written, the -wal is older than the file that it would be replayed
+//    into: the file was replaced (restored) after that journal was written, and the -wal is
+//    refused. A genuine leftover is never older than its file, except after a checkpoint that
+//    had already copied its frames into the file, and then replaying it changes nothing. (It is
+//    also older after a checkpoint that copied only some frames and was the last write before
+//    the crash; that rare journal is refused as well, and the message says how to go on.)
+// 4. The schema: an SQLite database holding one table whose columns all have types the engine
+//    knows, and for a file named as one of the engine's three tables (tables.h) every field of
+//    that table's definition, with its type and size; its AutoInc Id is the key, and so the Id
+//    index of the results journal.
+//
+// A file that fails 1 to 3, or has no table, several, or a column of an unknown type, is
+// refused: the error names the file and what is wrong, and nothing was written. A file that
+// passes them but not 4 is "not accepted": it is read as it stands (a view then reports its
+// own missing field) but never written. Only an accepted file is opened for writing.
+//
+// Files are only ever opened through SQLite here, never with open()/close() of their own: in a
+// process that has the same database open, closing another descriptor of the file would drop
+// SQLite's POSIX locks on it (SQLite's own VFS shares them per file). The -wal carries none of
+// SQLite's locks and is read directly.
+#pragma once
+
+#include "database/storage/storage.h"
+
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+class QTemporaryDir;
+
+namespace zachet::db {
+
+struct TableDefinition;
+
+// The reading that accepted (or did not accept) a table file.
+struct CheckedFile {
+    CheckedFile();
+    CheckedFile(CheckedFile&&) noexcept;
+    CheckedFile& operator=(CheckedFile&&) noexcept;
+    ~CheckedFile();  // closes the connection, which never checkpoints on close
+
+    sqlite3* db = nullptr;                // read-only in effect; nothing is written through it
+    std::unique_ptr<QTemporaryDir> copy;  // the private copy `db` reads, after a left-over -wal
+    TableSchema schema;
+    QString sqlTable;     // the table's name in SQL, quoted
+    QString notAccepted;  // why the file may not be written ("the file does not hold the
+                          // results journal: field 'Id' is missing"); empty when it may
+};
+
+// Reads and checks the table file at `path` (called `tableName` in messages) as told above.
+// `expected` is the definition the file must hold, or null for a table the engine does not
+// define. Throws an engine error when the file is refused.
+CheckedFile checkTableFile(const QString& path, const QString& tableName,
+                           const TableDefinition* expected);
+
+// The definition that a table of this name must hold (matched without regard to letter case),
+// or null.
+const TableDefinition* definitionFor(const QString& tableName);
+
+// Throws the engine error for SQLite's last failure on `db`, saying what happened where SQLite
+// knows: the disk is full, the directory of `path` is read-only for this user, the file is
+// damaged, or is not a table file. `what` begins the message otherwise ("Cannot write table
+// 'test.db'"), SQLite's own text following it.
+[[noreturn]] void throwSqliteFailure(sqlite3* db, const QString& tableName, const QString& path,
+                                     const QString& what);
+
+// True when this user may create files in the directory holding `path` (the -wal and -shm).
+bool directoryWritable(const QString& path);
+// "Table 'x' cannot be opened for writing: the directory '...' is read-only for this user
+// (the journal cannot be written)".
+[[noreturn]] void throwDirectoryReadOnly(const QString& tableName, const QString& path);
+
+}  // namespace zachet::db
