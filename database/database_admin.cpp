@@ -59,15 +59,17 @@ Database::Database(QString directory, std::shared_ptr<Storage> storage)
 
 Database::~Database() { m_connection->close(); }
 
-std::unique_ptr<Database> Database::openDirectory(const QString& directory) {
+std::unique_ptr<Database> Database::openDirectory(const QString& directory, Access access) {
     const QString path = existingDirectory(directory);
-    return std::unique_ptr<Database>(new Database(path, std::make_shared<DirectoryStorage>(path)));
+    return std::unique_ptr<Database>(
+        new Database(path, std::make_shared<DirectoryStorage>(path, access == Access::ReadOnly)));
 }
 
-std::unique_ptr<Database> Database::openAlias(const QString& alias) {
+std::unique_ptr<Database> Database::openAlias(const QString& alias, Access access) {
     std::shared_ptr<Storage> storage = Connection::storageForAlias(alias);
     if (const auto directory = std::dynamic_pointer_cast<DirectoryStorage>(storage))
-        return openDirectory(directory->directory());
+        return openDirectory(directory->directory(), access);
+    // A server's tables are no files: reading them changes none.
     return std::unique_ptr<Database>(new Database(QString(), std::move(storage)));
 }
 

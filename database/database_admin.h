@@ -26,11 +26,19 @@ class Table;
 
 class Database {
 public:
+    enum class Access {
+        ReadWrite,
+        // Never writes to a table file nor makes a file beside one (no lock file, no journal):
+        // the views cannot be changed, and every write is refused. Checks use it.
+        ReadOnly,
+    };
     // The directory must exist; it is made absolute and clean (links resolved).
-    static std::unique_ptr<Database> openDirectory(const QString& directory);
+    static std::unique_ptr<Database> openDirectory(const QString& directory,
+                                                   Access access = Access::ReadWrite);
     // The database of the alias `alias` of the engine configuration: its directory, or its
     // server.
-    static std::unique_ptr<Database> openAlias(const QString& alias);
+    static std::unique_ptr<Database> openAlias(const QString& alias,
+                                               Access access = Access::ReadWrite);
     // The database on the PostgreSQL server of the libpq service `service`.
     static std::unique_ptr<Database> openService(const QString& service);
     ~Database();

@@ -12,8 +12,10 @@ namespace {
 
 int runCheck(const CommandLine& line) {
     const QStringList dirs = line.arguments();
-    const auto database = dirs.isEmpty() ? db::Database::openAlias(QStringLiteral("db"))
-                                         : db::Database::openDirectory(dirs.at(0));
+    // The check reads the tables the way the programs open them, but never writes to a file.
+    const auto access = db::Database::Access::ReadOnly;
+    const auto database = dirs.isEmpty() ? db::Database::openAlias(QStringLiteral("db"), access)
+                                         : db::Database::openDirectory(dirs.at(0), access);
     const int failed = checkTables(*database);
     if (failed > 0)
         fail(QStringLiteral("%1 of %2 tables failed the check in %3")
@@ -30,8 +32,8 @@ Command checkCommand() {
             {QStringLiteral("check [DIR]")},
             QStringLiteral("Open each table of DIR (default: the database of the alias db, a "
                            "directory or a server) as the programs do and report whether it "
-                           "matches its field list, with "
-                           "its row count. Exits with 1 when any table fails."),
+                           "matches its field list, with its row count. Writes to no file. "
+                           "Exits with 1 when any table fails."),
             {},
             0,
             1,

@@ -72,7 +72,7 @@ void DirectoryStorage::writeRows(const QString& tableName, const QVector<int>& c
             QStringLiteral(
                 "Table '%1' is open in another program or view and cannot be written whole")
                 .arg(tableName));
-    SqliteFile file(path, tableName);
+    SqliteFile file(path, tableName, FileAccess::WriteExclusively);
     if (!file.notAccepted().isEmpty())
         throwEngineError(
             QStringLiteral("Table '%1' was not written: %2").arg(tableName, file.notAccepted()));

@@ -152,8 +152,12 @@ void DirectoryStorage::emptyHeldTable(const QString& tableName,
         throwEngineError(
             QStringLiteral("Table '%1' is open in another program or view and cannot be emptied")
                 .arg(tableName));
+    // The file is checked before anything else touches it: a file that is no results journal
+    // is neither kept as an archive nor emptied.
+    SqliteTableReader journal(path, tableName, FileAccess::WriteExclusively);
+    journal.checkAccepted(QStringLiteral("emptied"));
     if (first) first(path);
-    SqliteTableReader(path, tableName).deleteAll();
+    journal.deleteAll();
 }
 
 qint64 DirectoryStorage::rowCount(const QString& tableName) {

@@ -39,8 +39,8 @@ struct ResetOnExit {
 Statement::Statement(sqlite3* db, const QString& sql, const QString& tableName) {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throwEngineError(QStringLiteral("Cannot read table '%1': %2")
-                             .arg(tableName, QString::fromUtf8(sqlite3_errmsg(db))));
+        throwSqliteFailure(db, tableName, QString::fromUtf8(sqlite3_db_filename(db, "main")),
+                           QStringLiteral("Cannot read table '%1'").arg(tableName));
 }
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
@@ -56,12 +56,13 @@ Statement& Statement::operator=(Statement&& o) noexcept {
 
 SqliteFile::SqliteFile(const QString& path, const QString& tableName, FileAccess access)
     : m_path(path), m_name(tableName) {
-    CheckedFile checked = checkTableFile(path, tableName, definitionFor(tableName));
+    CheckedFile checked = checkTableFile(path, tableName, definitionFor(tableName),
+                                         access == FileAccess::WriteExclusively);
     m_schema = std::move(checked.schema);
     m_sqlTable = checked.sqlTable;
     m_notAccepted = checked.notAccepted;
     if (m_notAccepted.isEmpty() && !directoryWritable(path)) throwDirectoryReadOnly(m_name, path);
-    if (access == FileAccess::Write && m_notAccepted.isEmpty()) {
+    if (access != FileAccess::ReadOnly && m_notAccepted.isEmpty()) {
         openForWriting(::access(QFile::encodeName(path).constData(), W_OK) == 0);
         return;
     }
@@ -377,10 +378,14 @@ qint64 SqliteTableReader::count() {
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
-void SqliteTableReader::deleteAll() {
+void SqliteTableReader::checkAccepted(const QString& done) const {
     if (!m_file->notAccepted().isEmpty())
-        throwEngineError(QStringLiteral("Table '%1' was not emptied: %2")
-                             .arg(m_file->tableName(), m_file->notAccepted()));
+        throwEngineError(QStringLiteral("Table '%1' was not %2: %3")
+                             .arg(m_file->tableName(), done, m_file->notAccepted()));
+}
+
+void SqliteTableReader::deleteAll() {
+    checkAccepted(QStringLiteral("emptied"));
     Statement stmt(m_file->db(), QStringLiteral("DELETE FROM %1").arg(m_file->sqlTable()),
                    m_file->tableName());
     m_file->run(stmt.get());

@@ -25,8 +25,9 @@ class LockFile;
 
 // How a table file is opened.
 enum class FileAccess {
-    Write,    // for writing once it is accepted, when this user may write it
-    ReadOnly  // never written, nor anything beside it (zachet-admin check)
+    Write,             // for writing once it is accepted, when this user may write it
+    WriteExclusively,  // the same, while the caller holds the table exclusively (lock_file.h)
+    ReadOnly           // never written, nor anything beside it (zachet-admin check)
 };
 
 // A prepared statement, finalized when it goes.
@@ -137,6 +138,8 @@ public:
     const TableSchema& schema() const override { return m_file->schema(); }
     QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
     qint64 count();
+    // Refuses, naming what was not `done` ("emptied"), a file that was not accepted.
+    void checkAccepted(const QString& done) const;
     // Deletes every row in one statement (the caller holds the table's exclusive lock); refuses
     // a file that was not accepted, deleting nothing.
     void deleteAll();

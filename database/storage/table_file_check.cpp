@@ -197,6 +197,51 @@ QString damage(sqlite3* db, const QString& tableName, const QString& path) {
     return result == QLatin1String("ok") ? QString() : result;
 }
 
+// The first row (by its key) holding a value that its column's type could not have stored, as
+// "row 7, field 'Nom'"; empty when every value fits. A journal replayed into a file it does not
+// belong to lays another table's rows into this one, which the b-tree checks cannot see.
+QString misfit(sqlite3* db, const QString& tableName, const QString& path,
+               const CheckedFile& file) {
+    QStringList fits;
+    for (const ColumnInfo& c : file.schema.columns) {
+        const QString name = quoted(c.name);
+        switch (c.type) {
+            case FieldType::AutoInc: continue;
+            case FieldType::Integer:
+                fits << QStringLiteral("typeof(%1) IN ('integer','null')").arg(name);
+                break;
+            case FieldType::Number:
+                fits << QStringLiteral("typeof(%1) IN ('real','integer','null')").arg(name);
+                break;
+            case FieldType::Text:
+                fits << QStringLiteral(
+                            "(typeof(%1) = 'null' OR (typeof(%1) = 'text' AND "
+                            "length(%1) <= %2))")
+                            .arg(name)
+                            .arg(c.size);
+                break;
+            case FieldType::Memo:
+            case FieldType::Date: fits << QStringLiteral("typeof(%1) IN ('text','null')").arg(name);
+        }
+    }
+    if (fits.isEmpty()) return {};
+    const QByteArray sql = QStringLiteral("SELECT rowid FROM %1 WHERE NOT (%2) LIMIT 1")
+                               .arg(file.sqlTable, fits.join(QStringLiteral(" AND ")))
+                               .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        throwSqliteFailure(db, tableName, path,
+                           QStringLiteral("Table '%1' cannot be read").arg(tableName));
+    const int rc = sqlite3_step(stmt);
+    const QString row =
+        rc == SQLITE_ROW ? QStringLiteral("row %1").arg(sqlite3_column_int64(stmt, 0)) : QString();
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throwSqliteFailure(db, tableName, path,
+                           QStringLiteral("Table '%1' cannot be read").arg(tableName));
+    return row;
+}
+
 QString typeText(FieldType type, int size) {
     return type == FieldType::Text ? QStringLiteral("%1(%2)").arg(fieldTypeName(type)).arg(size)
                                    : fieldTypeName(type);
@@ -267,6 +312,8 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
     sqlite3_exec(replayed.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     try {
         readAndMatch(replayed.get(), tableName, path, expected, &out);
+        if (const QString row = misfit(replayed.get(), tableName, path, out); !row.isEmpty())
+            throwEngineError(QStringLiteral("%1 holds values its fields cannot hold").arg(row));
     } catch (const DatabaseError& e) {
         refuseJournal(tableName, path,
                       QStringLiteral("does not belong to it: replayed, it leaves the table "
@@ -322,9 +369,10 @@ const TableDefinition* definitionFor(const QString& tableName) {
 }
 
 CheckedFile checkTableFile(const QString& path, const QString& tableName,
-                           const TableDefinition* expected) {
+                           const TableDefinition* expected, bool heldByCaller) {
     if (sizeOf(path + QStringLiteral("-wal")) > 0) {
-        if (!tableHeldOpen(path)) return checkLeftOverJournal(path, tableName, expected);
+        if (heldByCaller || !tableHeldOpen(path))
+            return checkLeftOverJournal(path, tableName, expected);
         Handle live;  // step 2: a program's live journal, read as any reader reads it
         live.open(QFile::encodeName(path), SQLITE_OPEN_READONLY, tableName, path);
         CheckedFile out;

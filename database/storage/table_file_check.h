@@ -72,9 +72,10 @@ struct CheckedFile {
 
 // Reads and checks the table file at `path` (called `tableName` in messages) as told above.
 // `expected` is the definition the file must hold, or null for a table the engine does not
-// define. Throws an engine error when the file is refused.
+// define. `heldByCaller`: the caller holds the table exclusively, so no view of any program has
+// it open and a -wal beside it is no live one. Throws an engine error when the file is refused.
 CheckedFile checkTableFile(const QString& path, const QString& tableName,
-                           const TableDefinition* expected);
+                           const TableDefinition* expected, bool heldByCaller = false);
 
 // The definition that a table of this name must hold (matched without regard to letter case),
 // or null.

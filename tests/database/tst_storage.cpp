@@ -4,6 +4,7 @@
 #include "database/engine_config.h"
 #include "database/storage/directory_storage.h"
 #include "tests/support/error_of.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_database.h"
 #include "tests/support/views.h"
 
@@ -13,6 +14,7 @@
 
 using namespace zachet::db;
 using zachet::testing::errorOf;
+using zachet::testing::SmallDisk;
 using zachet::testing::tableView;
 using zachet::testing::TempDatabase;
 
@@ -93,6 +95,70 @@ private slots:
         auto t = tableView(QStringLiteral("test.db"));
         QVERIFY(errorOf([&] { t->emptyTable(); }) != QStringLiteral("<no error>"));
         QCOMPARE(digest(path), before);
+    }
+
+    // A fault of the disk or the directory is told as what it is, not as a damaged file.
+    void faultsAreToldAsWhatTheyAre_data() {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<bool>("whileOpen");  // the fault comes after the view opened
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("full disk, opening") << true << false << "the disk is full";
+        QTest::newRow("full disk, writing") << true << true << "the disk is full";
+        QTest::newRow("read-only directory")
+            << false << false << "is read-only for this user (the journal cannot be written)";
+    }
+    void faultsAreToldAsWhatTheyAre() {
+        QFETCH(bool, full);
+        QFETCH(bool, whileOpen);
+        QFETCH(QString, expected);
+        TempDatabase db(QStringList{});
+        SmallDisk disk(db.path(), 256 * 1024);
+        DirectoryStorage(db.path()).createTable(QStringLiteral("test.db"),
+                                                columnsOf(resultsJournalTable()));
+        db.exec(QStringLiteral("test.db"),
+                QStringLiteral("INSERT INTO test (Fam) VALUES ('Орлова')"));
+        const QString path = db.filePath(QStringLiteral("test.db"));
+        auto view = tableView(QStringLiteral("test.db"));
+        Table& t = *view;
+        if (whileOpen) t.open();
+        QVERIFY2(full ? disk.fill() : disk.makeReadOnly(), qPrintable(disk.error()));
+        const QByteArray before = digest(path);
+        const QString message = errorOf([&] {
+            if (!whileOpen) t.open();
+            for (int i = 0; i < 200; ++i) {  // until the pages the WAL had room for are used
+                t.insert();
+                t.fieldByName(QStringLiteral("Fam")).setAsString(QString(25, QChar(0x416)));
+                t.post();
+            }
+        });
+        QVERIFY2(message.contains(expected) && message.contains(QStringLiteral("test.db")),
+                 qPrintable(message));
+        t.close();
+        if (!whileOpen) QCOMPARE(digest(path), before);
+        if (!full) return;
+        QVERIFY(QFile::remove(db.filePath(QStringLiteral("filler"))));  // room to look again
+        QCOMPARE(db.scalar(QStringLiteral("test.db"), QStringLiteral("PRAGMA integrity_check")),
+                 QVariant(QStringLiteral("ok")));
+        QCOMPARE(
+            db.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT Fam FROM test LIMIT 1")),
+            QVariant(QStringLiteral("Орлова")));
+    }
+
+    // Emptying looks at the file first: a test.db that holds another table keeps its rows.
+    void emptyingRefusesAFileThatIsNoJournal() {
+        TempDatabase db;
+        QFile::remove(db.filePath(QStringLiteral("test.db")));
+        QFile::copy(db.filePath(QStringLiteral("que.db")), db.filePath(QStringLiteral("test.db")));
+        db.exec(QStringLiteral("test.db"),
+                QStringLiteral("INSERT INTO que (Nom) VALUES (1), (2), (3)"));
+        const QByteArray before = digest(db.filePath(QStringLiteral("test.db")));
+        auto t2 = tableView(QStringLiteral("test.DB"), QStringLiteral("Table2"));
+        QCOMPARE(errorOf([&] { t2->emptyTable(); }),
+                 QStringLiteral("Table 'test.DB' was not emptied: the file does not hold the "
+                                "results journal: field 'Fam' is missing"));
+        QCOMPARE(digest(db.filePath(QStringLiteral("test.db"))), before);
+        QCOMPARE(db.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM que")),
+                 QVariant(qint64(3)));
     }
 
     void namesStayInsideTheDirectory_data() {

@@ -72,9 +72,13 @@ void TempDatabase::settle() const {
         QThread::msleep(25);
 }
 
-void TempDatabase::exec(const QString& table, const QString& sql) const {
+void TempDatabase::exec(const QString& table, const QString& sql, Journal journal) const {
     if (onServer()) return PgCluster::instance().exec(m_service, sql);
     sqlite3* db = openFile(filePath(table));
+    if (journal == Journal::LeftBehind) {
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     const std::string why = error ? error : "";

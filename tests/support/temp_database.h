@@ -41,8 +41,15 @@ public:
     // then drops its locks); nothing to wait for with files.
     void settle() const;
 
+    // What exec() leaves beside a file in WAL mode.
+    enum class Journal {
+        Checkpointed,  // nothing: the changes are in the file, the -wal is gone
+        LeftBehind,    // the -wal holding the changes and the -shm, as a program killed after
+                       // them leaves them
+    };
     // Runs SQL directly on a table file (to set up odd cases and to read results back).
-    void exec(const QString& table, const QString& sql) const;
+    void exec(const QString& table, const QString& sql,
+              Journal journal = Journal::Checkpointed) const;
     // The first column of every row of `sql`.
     QVariantList column(const QString& table, const QString& sql) const;
     QVariant scalar(const QString& table, const QString& sql) const;
