@@ -61,8 +61,11 @@ public:
     virtual bool isWritable() const = 0;
     // Why the table may never be written through this handle: its file does not hold the
     // table of its name ("the file does not hold the results journal: field 'Id' is missing").
-    // Empty when it was accepted.
-    virtual const QString& notAccepted() const = 0;
+    // Empty when it was accepted, always so for a storage whose tables are no files of their own.
+    virtual const QString& notAccepted() const {
+        static const QString accepted;
+        return accepted;
+    }
 
     // Chooses what the reads below return and the order they walk: a row's value i is column
     // columns[i], or null where columns[i] is -1 (so a view asks in its own field order).
