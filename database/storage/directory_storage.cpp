@@ -3,6 +3,7 @@
 #include "database/error.h"
 #include "database/storage/lock_file.h"
 #include "database/storage/sqlite_table.h"
+#include "database/storage/table_file_check.h"
 #include "database/storage/table_file_format.h"
 
 #include <QDir>
@@ -153,11 +154,14 @@ void DirectoryStorage::emptyHeldTable(const QString& tableName,
             QStringLiteral("Table '%1' is open in another program or view and cannot be emptied")
                 .arg(tableName));
     // The file is checked before anything else touches it: a file that is no results journal
-    // is neither kept as an archive nor emptied.
-    SqliteTableReader journal(path, tableName, FileAccess::WriteExclusively);
-    journal.checkAccepted(QStringLiteral("emptied"));
+    // is neither kept as an archive nor emptied. It is only read for this, so that what fails
+    // here is the file and not the disk.
+    if (const QString why =
+            checkTableFile(path, tableName, definitionFor(tableName), true).notAccepted;
+        !why.isEmpty())
+        throwEngineError(QStringLiteral("Table '%1' was not emptied: %2").arg(tableName, why));
     if (first) first(path);
-    journal.deleteAll();
+    SqliteTableReader(path, tableName, FileAccess::WriteExclusively).deleteAll();
 }
 
 qint64 DirectoryStorage::rowCount(const QString& tableName) {

@@ -378,14 +378,10 @@ qint64 SqliteTableReader::count() {
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
-void SqliteTableReader::checkAccepted(const QString& done) const {
-    if (!m_file->notAccepted().isEmpty())
-        throwEngineError(QStringLiteral("Table '%1' was not %2: %3")
-                             .arg(m_file->tableName(), done, m_file->notAccepted()));
-}
-
 void SqliteTableReader::deleteAll() {
-    checkAccepted(QStringLiteral("emptied"));
+    if (!m_file->notAccepted().isEmpty())
+        throwEngineError(QStringLiteral("Table '%1' was not emptied: %2")
+                             .arg(m_file->tableName(), m_file->notAccepted()));
     Statement stmt(m_file->db(), QStringLiteral("DELETE FROM %1").arg(m_file->sqlTable()),
                    m_file->tableName());
     m_file->run(stmt.get());

@@ -138,8 +138,6 @@ public:
     const TableSchema& schema() const override { return m_file->schema(); }
     QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
     qint64 count();
-    // Refuses, naming what was not `done` ("emptied"), a file that was not accepted.
-    void checkAccepted(const QString& done) const;
     // Deletes every row in one statement (the caller holds the table's exclusive lock); refuses
     // a file that was not accepted, deleting nothing.
     void deleteAll();
