@@ -43,6 +43,7 @@
 // SQLite's locks and is read directly.
 #pragma once
 
+#include "database/engine_private.h"
 #include "database/storage/storage.h"
 
 #include <QString>
