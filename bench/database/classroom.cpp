@@ -125,18 +125,18 @@ void stopExaminer(QProcess& examiner, ClassResult& r) {
     }
 }
 
-void runOne(const ClassSpec& spec, unsigned seed, ClassResult& r) {
+void runOne(const ClassSpec& setup, unsigned seed, ClassResult& r) {
     TempDatabase db;
     db.addQuestions(db::kQuestionCount);
     std::vector<std::unique_ptr<QProcess>> candidates;
-    for (int c = 0; c < spec.count; ++c)
+    for (int c = 0; c < setup.count; ++c)
         candidates.push_back(
-            start({QString::fromLatin1(spec.mode), QString::number(c), QString::number(seed),
-                   QString::number(spec.pauseMs), db.path()}));
+            start({QString::fromLatin1(setup.mode), QString::number(c), QString::number(seed),
+                   QString::number(setup.pauseMs), db.path()}));
     std::unique_ptr<QProcess> examiner;
-    if (spec.examinerEveryMs > 0)
+    if (setup.examinerEveryMs > 0)
         examiner = start({QStringLiteral("examiner"), QStringLiteral("0"), QString::number(seed),
-                          QString::number(spec.examinerEveryMs), db.path()});
+                          QString::number(setup.examinerEveryMs), db.path()});
     std::vector<QByteArray> said(candidates.size());
     for (size_t c = 0; c < candidates.size(); ++c)
         if (!readUntil(*candidates[c], said[c], "ready")) {
@@ -161,7 +161,7 @@ void runOne(const ClassSpec& spec, unsigned seed, ClassResult& r) {
     // The examiner stops before any candidate ends: once none has the journal open, emptying
     // it is allowed.
     if (examiner) stopExaminer(*examiner, r);
-    Expected expected(size_t(spec.count), std::vector<int>(db::kQuestionCount, -1));
+    Expected expected(size_t(setup.count), std::vector<int>(db::kQuestionCount, -1));
     qint64 first = 0, last = 0;
     for (size_t c = 0; c < candidates.size(); ++c) {
         if (!finish(*candidates[c], said[c])) ++r.errors;
@@ -173,9 +173,10 @@ void runOne(const ClassSpec& spec, unsigned seed, ClassResult& r) {
 
 }  // namespace
 
-ClassResult runClass(const ClassSpec& spec) {
+ClassResult runClass(const ClassSpec& setup) {
     ClassResult r;
-    for (int round = 0; round < spec.rounds; ++round) runOne(spec, spec.seed + unsigned(round), r);
+    for (int round = 0; round < setup.rounds; ++round)
+        runOne(setup, setup.seed + unsigned(round), r);
     return r;
 }
 

@@ -33,7 +33,7 @@ struct ClassSpec {
     int examinerEveryMs = 0;  // an examiner empties the journal this often (0: none)
 };
 
-ClassResult runClass(const ClassSpec& spec);
+ClassResult runClass(const ClassSpec& setup);
 
 // The value at rank ceil(p * n) of the sorted values (p = 1: the largest).
 double percentile(std::vector<double> values, double p);
