@@ -5,6 +5,9 @@
 #include "test/unit4.h"
 #include "test/unit5.h"
 #include "ui/application_title.h"
+#include "ui/first_paint.h"
+
+#include <QTimer>
 
 namespace zachet::testprogram {
 
@@ -15,6 +18,11 @@ void createProgram(ui::Application& app) {
     app.createDataModule(DM1);
     app.createForm(Form2);
     app.createForm(Form5);
+    // The fifty question pages are half of the start-up: the candidate sees the registration
+    // window first, and they are built in the first idle moment after it is on the screen.
+    // "Да" pressed before that builds them as it shows the test window.
+    if (Form4 && Form2)
+        ui::atFirstPaint(Form4, [] { QTimer::singleShot(0, Form2, [] { Form2->buildPages(); }); });
 }
 
 }  // namespace zachet::testprogram

@@ -54,7 +54,7 @@ TForm2::TForm2() {
     ui::centreWhenShown(this);
 
     buildHeader();
-    buildPages();
+    buildPageControl();
     m_pageShown.start();
 }
 
@@ -80,7 +80,7 @@ void TForm2::buildHeader() {
                                QStringLiteral("Grupp"));
 }
 
-void TForm2::buildPages() {
+void TForm2::buildPageControl() {
     Panel2 = new BevelPanel(palette().color(QPalette::Button), this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(kPanel2);
@@ -88,7 +88,12 @@ void TForm2::buildPages() {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(kPageControl);
     PageControl1->setTabPosition(QTabWidget::South);
+}
 
+void TForm2::buildPages() {
+    if (m_pagesBuilt) return;
+    m_pagesBuilt = true;
+    // The first page added becomes the current one, as FormCreate's TabIndex 0 asks.
     const QIcon glyph = checkMarkIcon();
     for (int n = 1; n <= db::kQuestionCount; ++n) {
         QuestionPage& p = m_pages[size_t(n - 1)];
@@ -108,6 +113,11 @@ QToolButton* TForm2::SpeedButton(int k) const {
 
 ui::DataTextBlock* TForm2::DBEdit(int k) const {
     return page(pageOfButton(k)).weights.at(size_t(answerOfButton(k) - 1));
+}
+
+void TForm2::setVisible(bool visible) {
+    if (visible) buildPages();  // the window is never seen without its pages
+    QWidget::setVisible(visible);
 }
 
 void TForm2::FormCreate() {
@@ -134,13 +144,19 @@ void TForm2::answerClicked(int k) {
     SpeedButtonClick(k);
 }
 
-void TForm2::SpeedButtonClick(int k) {
-    const int n = pageOfButton(k);
+void TForm2::storeAnswer(int k) {
+    // The header shows the candidate's row once the answer is stored, not at each step.
+    const ui::DataSource::Hold header(*DM1->DTS1);
     db::Table& journal = *DM1->Table1;
     journal.edit();
     const QString weight = DBEdit(k)->text();
-    journal.fieldByName(QStringLiteral("Q%1").arg(n)).setAsString(weight);
+    journal.fieldByName(QStringLiteral("Q%1").arg(pageOfButton(k))).setAsString(weight);
     journal.post();
+}
+
+void TForm2::SpeedButtonClick(int k) {
+    const int n = pageOfButton(k);
+    storeAnswer(k);
     DM1->Q(n)->close();
     PageControl1->setTabVisible(n - 1, false);
     // TabIndex n counts every page, hidden ones too, so it names page n + 1; after the last

@@ -38,6 +38,8 @@ public:
     void FormClose();
     // The handler of answer button k (1..150): answer k - 3(n-1) of page n.
     void SpeedButtonClick(int k);
+    // Its first steps: Edit the candidate's row, set Q n from hidden weight edit k, Post.
+    void storeAnswer(int k);
 
     BevelPanel* Panel1;
     ui::DataLabel* DBText1;  // Fam
@@ -51,21 +53,32 @@ public:
     PageControl* PageControl1;
 
     // Page n (1..50) and its controls.
-    const QuestionPage& page(int n) const { return m_pages.at(size_t(n - 1)); }
+    // Builds the fifty question pages if they are not built yet. Start-up leaves them for the
+    // first idle moment after the registration window has been painted (program.cpp); showing
+    // this window, or asking for any of its pages, builds them at once.
+    void buildPages();
+    bool pagesBuilt() const { return m_pagesBuilt; }
+    const QuestionPage& page(int n) const {
+        const_cast<TForm2*>(this)->buildPages();  // a page asked for is a page built
+        return m_pages.at(size_t(n - 1));
+    }
     QWidget* TabSheet(int n) const { return page(n).tabSheet; }
     // Answer button and hidden weight edit number k (1..150).
     QToolButton* SpeedButton(int k) const;
     ui::DataTextBlock* DBEdit(int k) const;
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildHeader();
-    void buildPages();
+    void buildPageControl();
     void answerClicked(int k);
 
     std::array<QuestionPage, db::kQuestionCount> m_pages{};
+    bool m_pagesBuilt = false;
     QElapsedTimer m_pageShown;  // since the current page became current
 };
 

@@ -21,13 +21,30 @@ void DataSource::setDataSet(db::Dataset* dataset) {
     m_dataset = dataset;
     if (dataset) {
         dataset->attachEditor(this);
-        connect(dataset, &db::Dataset::stateChanged, this, &DataSource::stateChanged);
-        connect(dataset, &db::Dataset::recordChanged, this, &DataSource::recordChanged);
-        connect(dataset, &db::Dataset::fieldChanged, this, &DataSource::fieldChanged);
+        connect(dataset, &db::Dataset::stateChanged, this,
+                [this] { pass([this] { emit stateChanged(); }); });
+        connect(dataset, &db::Dataset::recordChanged, this,
+                [this] { pass([this] { emit recordChanged(); }); });
+        connect(dataset, &db::Dataset::fieldChanged, this,
+                [this](const db::Field* f) { pass([this, f] { emit fieldChanged(f); }); });
         // A view destroyed first takes its editor list with it; the controls then show nothing.
         connect(dataset, &QObject::destroyed, this, &DataSource::stateChanged);
     }
     emit stateChanged();
+}
+
+template <class Notify>
+void DataSource::pass(Notify notify) {
+    if (m_held > 0)
+        m_heldBack = true;
+    else
+        notify();
+}
+
+void DataSource::release() {
+    if (--m_held > 0 || !m_heldBack) return;
+    m_heldBack = false;
+    emit stateChanged();  // every control shows its field again, and its mode
 }
 
 void DataSource::attachLink(FieldLink* link) {

@@ -33,6 +33,22 @@ public:
     void attachLink(FieldLink* link);
     void detachLink(FieldLink* link);
 
+    // Holds the view's notifications back while it lives: the bound controls then follow once,
+    // when the last such hold ends, instead of at every step of a change made of many (Edit,
+    // Set a field, Post each notify two or three times). Only the controls wait; the view
+    // itself is current all along. A hold ended by an exception refreshes the controls too,
+    // so that they show the view as the failed step left it. The source outlives its holds.
+    class Hold {
+    public:
+        explicit Hold(DataSource& source) : m_source(source) { ++m_source.m_held; }
+        ~Hold() { m_source.release(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        DataSource& m_source;
+    };
+
 signals:
     // The view was replaced, opened or closed, or changed mode.
     void stateChanged();
@@ -42,9 +58,15 @@ signals:
 
 private:
     void flushToRecord() override;
+    // Passes a notification of the view on, or keeps it for release() while held.
+    template <class Notify>
+    void pass(Notify notify);
+    void release();
 
     QPointer<db::Dataset> m_dataset;
     bool m_autoEdit = true;
+    int m_held = 0;
+    bool m_heldBack = false;  // a notification came while held
     std::vector<FieldLink*> m_links;
 };
 

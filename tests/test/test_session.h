@@ -52,7 +52,12 @@ public:
     ui::Application& app() { return *m_app; }
 
     testprogram::TForm4& form4() const { return *testprogram::Form4; }
-    testprogram::TForm2& form2() const { return *testprogram::Form2; }
+    // The test window as the candidate first sees it: with its pages, which the program
+    // builds once the registration window shows.
+    testprogram::TForm2& form2() const {
+        testprogram::Form2->buildPages();
+        return *testprogram::Form2;
+    }
     testprogram::TForm5& form5() const { return *testprogram::Form5; }
     testprogram::TDM1& dm1() const { return *testprogram::DM1; }
     db::Table& table1() const { return *testprogram::DM1->Table1; }

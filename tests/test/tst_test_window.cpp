@@ -1,6 +1,7 @@
 // The test window: its layout by the naming rules, FormCreate, the answer handler's steps
 // (the weight stored, the tab hidden, the next question loaded, the result window after 50),
 // the running score, and every way an answer can fail.
+#include "refresh_counter.h"
 #include "test_session.h"
 #include "ui/classic_style.h"
 
@@ -222,6 +223,33 @@ private slots:
                 icon.pixmap(16, QIcon::Disabled).toImage());
     }
 
+    // Start-up leaves the fifty pages for the first idle moment after the registration window
+    // has been painted; "Да" pressed before that moment still shows the whole window, with
+    // question 1 on its first page.
+    void pagesFollowTheRegistrationWindow_data() {
+        QTest::addColumn<bool>("yesAtOnce");
+        QTest::newRow("built when idle") << false;
+        QTest::newRow("\"Да\" before that") << true;
+    }
+    void pagesFollowTheRegistrationWindow() {
+        QFETCH(bool, yesAtOnce);
+        TestSession s(50);
+        testprogram::TForm2* window = testprogram::Form2;  // as it stands, nothing completed
+        QVERIFY(!window->pagesBuilt());
+        if (yesAtOnce) {
+            s.form4().Edit4Enter();
+            s.form4().BitBtn1->click();
+            QVERIFY(window->isVisible());
+        } else {
+            QTRY_VERIFY(window->pagesBuilt());
+            QVERIFY(!window->isVisible());
+        }
+        QCOMPARE(window->PageControl1->count(), 50);
+        QCOMPARE(window->PageControl1->currentIndex(), 0);
+        QCOMPARE(window->page(1).question->text(),
+                 yesAtOnce ? QStringLiteral("Вопрос 1") : QString());
+    }
+
     void formCreateShowsTheLastRowAndPageOne() {
         auto database = bank(50);
         for (const char* fam : {"Антонов", "Борисов", "Власов"})
@@ -308,6 +336,31 @@ private slots:
         }
         // The score is never stored while the test runs.
         QVERIFY(s.stored(QStringLiteral("Summ")).first().isNull());
+    }
+
+    // Edit, Set and Post notify the header's data source five times in all; the header's
+    // controls follow once, with the row as stored.
+    void headerFollowsEachAnswerOnce_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("after");  // its text after answer 3 of question 1
+        QTest::newRow("score, which the answer changes") << "ball"
+                                                         << "3";
+        QTest::newRow("surname, which it leaves") << "Fam"
+                                                  << "Иванов";
+    }
+    void headerFollowsEachAnswerOnce() {
+        QFETCH(QString, field);
+        QFETCH(QString, after);
+        TestSession s;
+        s.registerCandidate();
+        testing::RefreshCounter counter(s.dm1().DTS1, field);
+        s.answer(1, 3);
+        QCOMPARE(s.currentPage(), 2);
+        QCOMPARE(counter.shows, 1);
+        QCOMPARE(counter.shown, after);
+        QCOMPARE(s.form2().DBEdit151->text(), QStringLiteral("3"));
+        QCOMPARE(s.form2().DBText1->text(), QStringLiteral("Иванов"));
+        QCOMPARE(s.form2().DBText4->text(), QStringLiteral("101"));
     }
 
     void scoreIsSummedAtExtendedPrecisionAndRoundedOnce() {

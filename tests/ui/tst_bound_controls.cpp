@@ -5,6 +5,7 @@
 #include "database/formats.h"
 #include "memory_dataset.h"
 #include "recording_presenter.h"
+#include "refresh_counter.h"
 #include "ui/application_title.h"
 #include "ui/data_edit.h"
 #include "ui/data_label.h"
@@ -589,6 +590,50 @@ private slots:
         QCOMPARE(view->state(), DatasetState::Edit);
         other()->setFocus(Qt::TabFocusReason);
         QVERIFY(!view->isModified());
+    }
+
+    // Under a hold the controls stay as they were until the last hold ends; then they follow
+    // once, the view's mode too, also when a refused value ends the change half-way.
+    void heldControlsFollowOnceWhenTheLastHoldEnds_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("shows");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("editing");  // DBEdit1 writable afterwards
+        QTest::newRow("edit, set, post") << "post" << 1 << "held" << false;
+        QTest::newRow("a refused value leaves the view editing")
+            << "refused" << 1 << "held" << true;
+        QTest::newRow("no change, no refresh") << "none" << 0 << "abc" << false;
+    }
+    void heldControlsFollowOnceWhenTheLastHoldEnds() {
+        QFETCH(QString, change);
+        QFETCH(int, shows);
+        QFETCH(QString, shown);
+        QFETCH(bool, editing);
+        testing::RefreshCounter counter(source.get(), QStringLiteral("Name"));
+        auto* label = control<ui::DataLabel>(QStringLiteral("DBText1"));
+        const auto changeName = [&] {
+            if (change == QLatin1String("none")) return;
+            view->edit();
+            view->fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("held"));
+            if (change == QLatin1String("refused"))
+                view->fieldByName(QStringLiteral("Score")).setAsString(QStringLiteral("x"));
+            view->post();
+        };
+        try {
+            const ui::DataSource::Hold outer(*source);
+            {
+                const ui::DataSource::Hold inner(*source);
+                changeName();
+            }
+            QCOMPARE(label->text(), QStringLiteral("abc"));  // the inner hold was not the last
+            QCOMPARE(counter.shows, 0);
+        } catch (const db::DatabaseError&) {
+            QCOMPARE(change, QStringLiteral("refused"));
+        }
+        QCOMPARE(counter.shows, shows);
+        QCOMPARE(counter.shown, shown);
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(!static_cast<QLineEdit*>(edit(QStringLiteral("DBEdit1")))->isReadOnly(), editing);
     }
 
     void controlsOutliveTheirSourceAndView() {
