@@ -46,6 +46,12 @@ QVariant checkedValue(const TableDefinition& table, const FieldDef& def, const Q
     return value;
 }
 
+QStringList fileNames(const QList<TableDefinition>& tables) {
+    QStringList names;
+    for (const TableDefinition& t : tables) names << t.fileName;
+    return names;
+}
+
 }  // namespace
 
 Database::Database(QString directory, std::shared_ptr<Storage> storage)
@@ -157,6 +163,22 @@ void Database::appendRows(const TableDefinition& table, const QList<QVariantList
 
 void Database::replaceRows(const TableDefinition& table, const QList<QVariantList>& rows) {
     writeRows(table, rows, true);
+}
+
+std::unique_ptr<TableHold> Database::holdTables(const QList<TableDefinition>& tables) {
+    return m_storage->holdTables(fileNames(tables));
+}
+
+void Database::backupTable(const TableDefinition& table, const QString& destination) const {
+    m_storage->backupTable(table.fileName, destination);
+}
+
+KeptAs Database::keepTable(const TableDefinition& table, const QString& directory) {
+    return m_storage->keepTable(table.fileName, directory);
+}
+
+void Database::restoreTables(const QList<TableDefinition>& tables, const QString& backupDirectory) {
+    m_storage->restoreTables(fileNames(tables), backupDirectory);
 }
 
 void Database::writeRows(const TableDefinition& table, const QList<QVariantList>& rows,

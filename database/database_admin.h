@@ -24,6 +24,20 @@ class Connection;
 class Storage;
 class Table;
 
+// An exclusive hold of tables (Database::holdTables): while it lives, no view of any program
+// can open them, and none had them open when it was taken.
+class TableHold {
+public:
+    virtual ~TableHold() = default;
+};
+
+// What keepTable() kept.
+enum class KeptAs {
+    Nothing,  // there was no file
+    Copy,     // a consistent copy, restorable
+    AsItWas,  // the file with its journal files as they were: no table the engine accepts
+};
+
 class Database {
 public:
     enum class Access {
@@ -73,6 +87,28 @@ public:
     void appendRows(const TableDefinition& table, const QList<QVariantList>& rows);
     // As appendRows, after deleting every row of the table in the same transaction.
     void replaceRows(const TableDefinition& table, const QList<QVariantList>& rows);
+
+    // Backups of a directory's tables (table_backup.cpp); a server's database refuses them.
+    //
+    // Holds the tables exclusively while the result lives: refused, holding nothing, while any
+    // program has one of them open.
+    std::unique_ptr<TableHold> holdTables(const QList<TableDefinition>& tables);
+    // Writes a consistent copy of the table, as it stands at one moment even while programs
+    // write it, into the new file `destination`: one table file, whole by itself (no -wal),
+    // synced. Refuses a table whose file the engine does not accept.
+    void backupTable(const TableDefinition& table, const QString& destination) const;
+    // Keeps the table, held by holdTables(), in `directory` under its name before a restore
+    // replaces it: a copy as backupTable() writes it, or, when the engine does not accept the
+    // file, the file as it is with its -wal, -shm and -journal. Synced.
+    KeptAs keepTable(const TableDefinition& table, const QString& directory);
+    // Replaces the tables, held by holdTables(), by the files of the same names in
+    // `backupDirectory`. Each is first copied beside its table, synced and checked as the
+    // engine checks a table file; only when every copy is ready are they renamed over the
+    // tables, each table's -wal, -shm and -journal removed first (no journal of a replaced file
+    // may be replayed into the new one), and the directory synced. Every table is whole at any
+    // moment, the old one or the new one. A failure before the renames changes no table; one
+    // during them (which only a failing disk causes) says which tables were replaced.
+    void restoreTables(const QList<TableDefinition>& tables, const QString& backupDirectory);
 
     // A server's own set-up, for a Database from openService(); both refuse on a directory.
     // Makes the tables that are missing and the roles zachet_candidate (reads que and res;

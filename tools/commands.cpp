@@ -6,6 +6,8 @@ const QList<Command>& commands() {
     static const QList<Command> all{
         initCommand(),
         checkCommand(),
+        backupCommand(),
+        restoreCommand(),
         aliasCommand(),
         serverCommand(),
         paradoxDumpCommand(),

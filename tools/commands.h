@@ -8,6 +8,8 @@ namespace zachet::admin {
 
 Command initCommand();
 Command checkCommand();
+Command backupCommand();
+Command restoreCommand();
 Command aliasCommand();
 Command paradoxDumpCommand();
 Command importParadoxCommand();

@@ -122,6 +122,14 @@ QString DirectoryStorage::resolve(const QString& tableName, struct ::stat* found
     return path;
 }
 
+QString DirectoryStorage::existingOrNewPath(const QString& tableName) const {
+    checkTableName(tableName);
+    const QDir dir(m_directory);
+    for (const QString& e : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+        if (e.compare(tableName, Qt::CaseInsensitive) == 0) return resolve(tableName);
+    return dir.filePath(tableName);
+}
+
 std::unique_ptr<TableHandle> DirectoryStorage::openTable(const QString& tableName) {
     return std::make_unique<SqliteTableHandle>(resolve(tableName), tableName, access());
 }

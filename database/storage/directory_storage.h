@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 struct stat;
 
@@ -41,8 +42,16 @@ public:
     QString archiveTable(const QString& tableName) override;          // table_archive.cpp
     QString archiveAndEmptyTable(const QString& tableName) override;  // table_archive.cpp
 
+    // Holding, backing up and restoring tables (table_backup.cpp).
+    std::unique_ptr<TableHold> holdTables(const QStringList& tableNames) override;
+    void backupTable(const QString& tableName, const QString& destination) override;
+    KeptAs keepTable(const QString& tableName, const QString& directory) override;
+    void restoreTables(const QStringList& tableNames, const QString& backupDirectory) override;
+
     // The path of the existing file for `tableName`; throws when it is not there.
     QString resolve(const QString& tableName) const;
+    // As resolve(), or the path a new file of that name would have when there is none.
+    QString existingOrNewPath(const QString& tableName) const;
 
 private:
     // Empties the table while holding it exclusively; `first`, when given, runs on the table
@@ -55,9 +64,12 @@ private:
     FileAccess access() const;
     // Refuses a change of the tables in a read-only storage.
     void checkWritable(const QString& tableName) const;
+    // Refuses, saying the table is not `what` ("restored"), unless holdTables() holds it.
+    void checkHeld(const QString& tableName, const QString& what) const;
 
     QString m_directory;
     bool m_readOnly = false;
+    std::set<QString> m_held;  // tables held by holdTables(), by lower-case name
     // Files read by queries stay open in SQLite between queries: opening a WAL file afresh
     // creates and deletes its -wal and -shm files, which cost more than the query itself. An
     // idle handle holds no lock of the engine's and no read transaction, so it keeps nobody

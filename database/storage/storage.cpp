@@ -27,6 +27,18 @@ int TableSchema::columnIndex(const QString& name) const {
     return -1;
 }
 
+namespace {
+[[noreturn]] void noFiles(const Storage& storage) {
+    throwEngineError(QStringLiteral("The %1 keeps no table files: back it up with its own tools")
+                         .arg(storage.description()));
+}
+}  // namespace
+
+std::unique_ptr<TableHold> Storage::holdTables(const QStringList&) { noFiles(*this); }
+void Storage::backupTable(const QString&, const QString&) { noFiles(*this); }
+KeptAs Storage::keepTable(const QString&, const QString&) { noFiles(*this); }
+void Storage::restoreTables(const QStringList&, const QString&) { noFiles(*this); }
+
 namespace table_file {
 
 QString declaredType(FieldType type, int size) {

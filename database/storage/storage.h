@@ -11,11 +11,13 @@
 
 #include "database/engine_private.h"
 
+#include "database/database_admin.h"
 #include "database/field.h"
 #include "database/row.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -151,6 +153,13 @@ public:
     // is already held exclusively, so that no row written meanwhile can miss the copy. When the
     // copy cannot be made, nothing is deleted. Returns where the copy went.
     virtual QString archiveAndEmptyTable(const QString& tableName);
+
+    // Backups, where the storage keeps its tables in files (Database's methods of the same
+    // names, database_admin.h, say what they do). The storage's defaults refuse.
+    virtual std::unique_ptr<TableHold> holdTables(const QStringList& tableNames);
+    virtual void backupTable(const QString& tableName, const QString& destination);
+    virtual KeptAs keepTable(const QString& tableName, const QString& directory);
+    virtual void restoreTables(const QStringList& tableNames, const QString& backupDirectory);
 };
 
 }  // namespace zachet::db

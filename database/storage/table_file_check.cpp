@@ -88,22 +88,6 @@ qint64 sizeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : -1;
 }
 
-// True when some view, of any process, holds the table open: a shared lock on the table byte
-// of its lock file. Looked at without taking a lock, and without making the lock file.
-bool tableHeldOpen(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path + QStringLiteral("-lock")).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = LockFile::kTableByte;
-    probe.l_len = 1;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
 // True when the file was changed at or after the last write of its -wal (times of the
 // kernel's clock, which may give both the same tick).
 bool changedSinceJournal(const QString& path) {
@@ -386,6 +370,20 @@ CheckedFile checkTableFile(const QString& path, const QString& tableName,
     readAndMatch(still.get(), tableName, path, expected, &out);
     out.db = still.release();
     return out;
+}
+
+bool tableHeldOpen(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path + QStringLiteral("-lock")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = LockFile::kTableByte;
+    probe.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
 }
 
 bool directoryWritable(const QString& path) {

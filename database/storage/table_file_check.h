@@ -89,6 +89,11 @@ const TableDefinition* definitionFor(const QString& tableName);
 [[noreturn]] void throwSqliteFailure(sqlite3* db, const QString& tableName, const QString& path,
                                      const QString& what);
 
+// True when some holder, of any process, has a lock on the table byte of the table file at
+// `path` (lock_file.h): a view has it open, or it is held exclusively. Looked at without taking
+// a lock, and without making the lock file.
+bool tableHeldOpen(const QString& path);
+
 // True when this user may create files in the directory holding `path` (the -wal and -shm).
 bool directoryWritable(const QString& path);
 // "Table 'x' cannot be opened for writing: the directory '...' is read-only for this user

@@ -10,7 +10,9 @@
 
 #include <QCryptographicHash>
 #include <QtTest>
+#include <cstdio>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace zachet::db;
 using zachet::testing::errorOf;
@@ -267,6 +269,35 @@ private slots:
         writeConfig(QString());
         QVERIFY(
             errorOf([&] { questions(); }).contains(QStringLiteral("Alias 'db' is not defined")));
+    }
+
+    // A restore replaces a table file while a program keeps an idle reader of the old one; when
+    // that reader closes, the journal of the new file, which another program is writing, stays.
+    void aReaderOfAReplacedFileLeavesTheNewJournalAlone() {
+        TempDatabase db;
+        db.exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Fam) VALUES ('Old')"));
+        const QString path = db.filePath(QStringLiteral("test.db"));
+        auto storage = std::make_unique<DirectoryStorage>(db.path());
+        QCOMPARE(storage->openReader(QStringLiteral("test.db"))->select({1}, std::nullopt).size(),
+                 1);
+        QVERIFY(QFile::copy(path, path + QStringLiteral(".new")));
+        for (const char* journal : {"-wal", "-shm"}) QFile::remove(path + journal);
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+
+        sqlite3* writer = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer,
+                              "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                              "INSERT INTO test (Fam) VALUES ('New')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        storage.reset();  // the old file's connection closes
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-shm")));
+        QCOMPARE(db.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT COUNT(*) FROM test")),
+                 QVariant(2));
+        sqlite3_close(writer);
     }
 
     void createRefusesToOverwrite() {

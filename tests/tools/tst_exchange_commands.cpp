@@ -17,11 +17,7 @@ using testing::TempDatabase;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = testing::ProgramRun;
 
 // Every file under `dir` (archive folder included) with a hash of its bytes.
 QMap<QString, QByteArray> snapshot(const QString& dir) {
@@ -95,13 +91,7 @@ void TestExchangeCommands::init() {
 void TestExchangeCommands::cleanup() { m_db.reset(); }
 
 Result TestExchangeCommands::admin(const QStringList& args) {
-    QProcess p;
-    p.setProcessEnvironment(testing::programEnvironment(*m_db));
-    p.start(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
-    if (!p.waitForFinished(120000)) qWarning() << "zachet-admin did not finish:" << args;
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testing::runProgram(*m_db, QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
 }
 
 void TestExchangeCommands::questionsGoOutAndComeBack_data() {

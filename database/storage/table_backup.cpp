@@ -1,0 +1,304 @@
+// Backing a directory's tables up and putting them back.
+//
+// A backup is one SQLite file per table, written by SQLite's online backup API from a
+// connection that reads the table as it stands at one moment, its -wal included, even while
+// programs write it. The copy is then put in the rollback journal mode (DELETE): it has no -wal
+// of its own and is whole as a single file, which can be copied, hashed and checked alone.
+//
+// A restore holds the tables exclusively (the lock on the table's byte that emptying takes,
+// lock_file.h), so no view of any program has them open and none can open them meanwhile. Each
+// table is first kept as it is (keepTable) and then, in restoreTables():
+//
+// 1. every backup file is copied beside its table under a hidden name (".test.db.restoring"),
+//    synced, and read as the engine reads a table file (table_file_check.h): only a copy the
+//    engine accepts goes on. A failure here removes the copies made and changes no table;
+// 2. only then is each table replaced: its -wal, -shm and -journal are removed (no journal of
+//    the old file may ever be replayed into the new one: table_file_check.h says what that
+//    does), the copy is renamed over it, and at the end the directory is synced.
+//
+// A crash at any moment leaves every table whole, the old file or the new one. Between the
+// removal of a -wal and the rename, the old file stands without the changes its -wal held; the
+// copy that keepTable made holds them (it was read through that -wal, or the -wal was kept with
+// the file), which is why the tables are kept first.
+//
+// Programs that are running keep idle readers of a table open without holding its lock
+// (DirectoryStorage's reader cache); such a reader sees the file replaced and opens the new one.
+// Closing its connection to the old file leaves the new file's -wal and -shm alone, though they
+// bear the names of the old one's: SQLite sees that its file has moved and neither checkpoints
+// nor deletes them (tst_storage tries it).
+//
+// Files handed to open()/read() here are never open in SQLite in this process at that moment:
+// closing another descriptor of a file would drop SQLite's locks on it (table_file_check.h).
+
+#include "database/error.h"
+#include "database/storage/directory_storage.h"
+#include "database/storage/lock_file.h"
+#include "database/storage/sqlite_table.h"
+#include "database/storage/table_file_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zachet::db {
+
+namespace {
+
+// The files beside a table that belong to its journal.
+const char* const kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+[[noreturn]] void failSystem(const QString& tableName, const QString& what) {
+    throwEngineError(QStringLiteral("Table '%1': %2: %3").arg(tableName, what, systemError()));
+}
+
+// fsync of a file or a directory.
+void syncPath(const QString& path, const QString& tableName) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int saved = errno;
+        if (fd >= 0) ::close(fd);
+        errno = saved;
+        failSystem(tableName, QStringLiteral("cannot sync '%1'").arg(path));
+    }
+    ::close(fd);
+}
+
+bool writeAll(int fd, const char* data, ssize_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size_t(size));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= put;
+    }
+    return true;
+}
+
+// Copies the file `from` into the new file `to` and syncs it; on failure nothing is left of
+// `to`.
+void copyFile(const QString& from, const QString& to, const QString& tableName) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) failSystem(tableName, QStringLiteral("cannot read '%1'").arg(from));
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        failSystem(tableName, QStringLiteral("cannot write '%1'").arg(to));
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        ok = got >= 0 && writeAll(out, buffer, got);
+        if (!ok || got == 0) break;
+    }
+    ok = ok && ::fsync(out) == 0;
+    const int saved = errno;
+    ::close(in);
+    ok = ::close(out) == 0 && ok;
+    if (!ok) {
+        ::unlink(QFile::encodeName(to).constData());
+        errno = saved;
+        failSystem(tableName, QStringLiteral("cannot copy '%1' to '%2'").arg(from, to));
+    }
+}
+
+void removeIfThere(const QString& path, const QString& tableName) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        failSystem(tableName, QStringLiteral("cannot remove '%1'").arg(path));
+}
+
+// Writes the table read through `source` into the new file `destination`, in the rollback
+// journal mode, synced; on failure nothing is left of it.
+void writeCopy(sqlite3* source, const QString& tableName, const QString& destination) {
+    if (QFileInfo::exists(destination))
+        throwEngineError(QStringLiteral("Table '%1' is not backed up: '%2' exists already")
+                             .arg(tableName, destination));
+    sqlite3* copy = nullptr;
+    int rc = sqlite3_open_v2(
+        QFile::encodeName(destination).constData(), &copy,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+        nullptr);
+    if (rc == SQLITE_OK) {
+        if (sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main")) {
+            sqlite3_backup_step(backup, -1);
+            rc = sqlite3_backup_finish(backup);
+        } else {
+            rc = sqlite3_errcode(copy);
+        }
+    }
+    // The source's WAL mode came along in the header: the copy becomes one file, whole alone.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const QString why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
+    const bool full = copy && ((rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(copy) == ENOSPC);
+    if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR;
+    if (rc != SQLITE_OK) {
+        QFile::remove(destination);
+        for (const char* suffix : kJournalSuffixes) QFile::remove(destination + suffix);
+        throwEngineError(
+            QStringLiteral("Table '%1' is not backed up into '%2': %3")
+                .arg(tableName, destination, full ? QStringLiteral("the disk is full") : why));
+    }
+    syncPath(destination, tableName);
+}
+
+QString heldKey(const QString& tableName) { return tableName.toLower(); }
+
+// The hold of holdTables(): one exclusive lock on each table's byte.
+class DirectoryHold final : public TableHold {
+public:
+    explicit DirectoryHold(std::set<QString>* held) : m_held(held) {}
+    ~DirectoryHold() override {
+        for (const QString& key : m_keys) m_held->erase(key);
+    }
+    void add(const QString& key, std::unique_ptr<LockFile> lock) {
+        m_keys << key;
+        m_held->insert(key);
+        m_locks.push_back(std::move(lock));
+    }
+
+private:
+    std::set<QString>* m_held;
+    QStringList m_keys;
+    std::vector<std::unique_ptr<LockFile>> m_locks;
+};
+
+// The copy of a backup's table beside the table it replaces.
+struct Replacement {
+    QString tableName;
+    QString path;    // the table's file, there or not yet
+    QString beside;  // the copy, until it is renamed over `path`
+};
+
+}  // namespace
+
+std::unique_ptr<TableHold> DirectoryStorage::holdTables(const QStringList& tableNames) {
+    const auto refuse = [this](const QString& name) {
+        throwEngineError(QStringLiteral("Table '%1' is open in another program; close every "
+                                        "program that uses directory '%2' first")
+                             .arg(name, m_directory));
+    };
+    for (const QString& name : tableNames) checkWritable(name);
+    // Looked at first without making a lock file, so that a refusal leaves no file behind.
+    for (const QString& name : tableNames)
+        if (tableHeldOpen(existingOrNewPath(name))) refuse(name);
+    auto hold = std::make_unique<DirectoryHold>(&m_held);
+    for (const QString& name : tableNames) {
+        auto lock = std::make_unique<LockFile>(existingOrNewPath(name), name);
+        if (!lock->tryExclusive(LockFile::kTableByte)) refuse(name);
+        hold->add(heldKey(name), std::move(lock));
+    }
+    return hold;
+}
+
+void DirectoryStorage::checkHeld(const QString& tableName, const QString& what) const {
+    checkWritable(tableName);
+    if (m_held.count(heldKey(tableName)) == 0)
+        throwEngineError(QStringLiteral("Table '%1' is not %2: it is not held exclusively")
+                             .arg(tableName, what));
+}
+
+void DirectoryStorage::backupTable(const QString& tableName, const QString& destination) {
+    const QString path = resolve(tableName);
+    const bool held = m_held.count(heldKey(tableName)) > 0;
+    SqliteFile source(path, tableName, held ? FileAccess::WriteExclusively : access());
+    if (!source.notAccepted().isEmpty())
+        throwEngineError(
+            QStringLiteral("Table '%1' is not backed up: %2").arg(tableName, source.notAccepted()));
+    writeCopy(source.db(), tableName, destination);
+}
+
+KeptAs DirectoryStorage::keepTable(const QString& tableName, const QString& directory) {
+    checkHeld(tableName, QStringLiteral("kept"));
+    m_readers.clear();  // no connection of ours stays on a file that is copied below
+    const QString path = existingOrNewPath(tableName);
+    if (!QFileInfo::exists(path)) return KeptAs::Nothing;
+    const QString target = QDir(directory).filePath(tableName);
+    bool accepted = false;
+    try {
+        accepted =
+            checkTableFile(path, tableName, definitionFor(tableName), true).notAccepted.isEmpty();
+    } catch (const DatabaseError&) {
+        // refused: a damaged file, a journal beside it that the engine refuses, ...
+    }
+    const KeptAs kept = accepted ? KeptAs::Copy : KeptAs::AsItWas;
+    if (accepted) {
+        backupTable(tableName, target);
+    } else {
+        // Kept byte for byte, with its journal files: nothing of it is read as a table.
+        copyFile(path, target, tableName);
+        for (const char* suffix : kJournalSuffixes)
+            if (QFileInfo::exists(path + suffix))
+                copyFile(path + suffix, target + suffix, tableName);
+    }
+    syncPath(directory, tableName);
+    return kept;
+}
+
+void DirectoryStorage::restoreTables(const QStringList& tableNames,
+                                     const QString& backupDirectory) {
+    for (const QString& name : tableNames) checkHeld(name, QStringLiteral("restored"));
+    m_readers.clear();
+    QList<Replacement> replacements;
+    const auto removeCopies = [&replacements] {
+        for (const Replacement& r : replacements) QFile::remove(r.beside);
+    };
+    // 1. Every copy made, synced and accepted before any table is touched.
+    try {
+        for (const QString& name : tableNames) {
+            const QString path = existingOrNewPath(name);
+            const QString beside =
+                QDir(m_directory)
+                    .filePath(QStringLiteral(".%1.restoring").arg(QFileInfo(path).fileName()));
+            QFile::remove(beside);  // what a restore that died half way left
+            replacements << Replacement{name, path, beside};
+            copyFile(QDir(backupDirectory).filePath(name), beside, name);
+            const QString why = checkTableFile(beside, name, definitionFor(name)).notAccepted;
+            if (!why.isEmpty())
+                throwEngineError(
+                    QStringLiteral("Table '%1' in '%2': %3").arg(name, backupDirectory, why));
+        }
+    } catch (const DatabaseError& e) {
+        removeCopies();
+        throwEngineError(
+            e.message() +
+            QStringLiteral("; no table of directory '%1' was replaced").arg(m_directory));
+    }
+    // 2. Each table replaced by its copy, its old journal gone first.
+    QStringList replaced;
+    for (const Replacement& r : replacements) {
+        try {
+            for (const char* suffix : kJournalSuffixes) removeIfThere(r.path + suffix, r.tableName);
+            if (::rename(QFile::encodeName(r.beside).constData(),
+                         QFile::encodeName(r.path).constData()) != 0)
+                failSystem(r.tableName,
+                           QStringLiteral("cannot rename '%1' to '%2'").arg(r.beside, r.path));
+        } catch (const DatabaseError& e) {
+            removeCopies();
+            QStringList left;
+            for (qsizetype i = replaced.size(); i < replacements.size(); ++i)
+                left << replacements.at(i).tableName;
+            throwEngineError(QStringLiteral("%1; replaced already: %2; left as they were: %3")
+                                 .arg(e.message(),
+                                      replaced.isEmpty() ? QStringLiteral("none")
+                                                         : replaced.join(QStringLiteral(", ")),
+                                      left.join(QStringLiteral(", "))));
+        }
+        replaced << r.tableName;
+    }
+    syncPath(m_directory, replaced.join(QStringLiteral(", ")));
+}
+
+}  // namespace zachet::db
