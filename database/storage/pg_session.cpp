@@ -2,11 +2,11 @@
 
 #include "database/error.h"
 #include "database/field.h"
+#include "database/storage/pg_library.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QStringList>
-#include <libpq-fe.h>
 #include <vector>
 
 namespace zachet::db {
@@ -54,22 +54,27 @@ std::map<QString, std::weak_ptr<PgSession>>& sessions() {
 
 // --- PgResult ----------------------------------------------------------------------------------
 
-PgResult::~PgResult() { PQclear(m_result); }
+PgResult::~PgResult() {
+    if (m_result) libpq().PQclear(m_result);
+}
 
 PgResult& PgResult::operator=(PgResult&& o) noexcept {
     std::swap(m_result, o.m_result);
     return *this;
 }
 
-int PgResult::rows() const { return m_result ? PQntuples(m_result) : 0; }
+int PgResult::rows() const { return m_result ? libpq().PQntuples(m_result) : 0; }
 
-bool PgResult::isNull(int row, int column) const { return PQgetisnull(m_result, row, column) != 0; }
-
-QByteArray PgResult::text(int row, int column) const {
-    return QByteArray(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+bool PgResult::isNull(int row, int column) const {
+    return libpq().PQgetisnull(m_result, row, column) != 0;
 }
 
-qint64 PgResult::affected() const { return QByteArray(PQcmdTuples(m_result)).toLongLong(); }
+QByteArray PgResult::text(int row, int column) const {
+    return QByteArray(libpq().PQgetvalue(m_result, row, column),
+                      libpq().PQgetlength(m_result, row, column));
+}
+
+qint64 PgResult::affected() const { return QByteArray(libpq().PQcmdTuples(m_result)).toLongLong(); }
 
 // --- PgSession ---------------------------------------------------------------------------------
 
@@ -83,10 +88,12 @@ std::shared_ptr<PgSession> PgSession::forService(const QString& service) {
 
 PgSession::PgSession(QString service) : m_service(std::move(service)) { connect(); }
 
-PgSession::~PgSession() { PQfinish(m_conn); }
+PgSession::~PgSession() {
+    if (m_conn) libpq().PQfinish(m_conn);
+}
 
 void PgSession::connect() {
-    PQfinish(m_conn);
+    if (m_conn) libpq().PQfinish(m_conn);
     m_prepared.clear();
     const QByteArray service = m_service.toUtf8();
     // "zachet <program> <pid>": who holds what, for a teacher looking at pg_stat_activity.
@@ -97,18 +104,19 @@ void PgSession::connect() {
                                        .left(63);
     const char* const values[] = {service.constData(),     "1",    "10",   "5", "3", "25000", "10",
                                   application.constData(), "UTF8", nullptr};
-    m_conn = PQconnectdbParams(kKeywords, values, 0);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString why =
-            QString::fromUtf8(PQerrorMessage(m_conn)).trimmed().section(QLatin1Char('\n'), 0, 0);
-        PQfinish(m_conn);
+    m_conn = libpq().PQconnectdbParams(kKeywords, values, 0);
+    if (libpq().PQstatus(m_conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(libpq().PQerrorMessage(m_conn))
+                                .trimmed()
+                                .section(QLatin1Char('\n'), 0, 0);
+        libpq().PQfinish(m_conn);
         m_conn = nullptr;
         throwEngineError(QStringLiteral("Cannot connect to the database server of service '%1': %2")
                              .arg(m_service, why));
     }
-    PGresult* setup = PQexec(m_conn, kSessionSetup);
-    const bool ready = setup && PQresultStatus(setup) == PGRES_COMMAND_OK;
-    PQclear(setup);
+    PGresult* setup = libpq().PQexec(m_conn, kSessionSetup);
+    const bool ready = setup && libpq().PQresultStatus(setup) == PGRES_COMMAND_OK;
+    libpq().PQclear(setup);
     if (!ready) fail(QString());
     // Views of this program that were open when the connection broke hold their tables again;
     // a row lock that cannot be had again is dropped, and the next write takes it anew.
@@ -121,14 +129,15 @@ void PgSession::connect() {
 }
 
 void PgSession::ensureConnected() {
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) connect();
+    if (!m_conn || libpq().PQstatus(m_conn) != CONNECTION_OK) connect();
 }
 
 void PgSession::fail(const QString& tableName) {
     // libpq's text may run over several lines: its first says what happened.
-    const QString why =
-        QString::fromUtf8(PQerrorMessage(m_conn)).trimmed().section(QLatin1Char('\n'), 0, 0);
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    const QString why = QString::fromUtf8(libpq().PQerrorMessage(m_conn))
+                            .trimmed()
+                            .section(QLatin1Char('\n'), 0, 0);
+    if (libpq().PQstatus(m_conn) != CONNECTION_OK)
         throwEngineError(
             QStringLiteral("The connection to the database server of service '%1' was lost (%2); "
                            "what was saved before is kept. Try again")
@@ -146,11 +155,11 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
     auto name = m_prepared.find(sql);
     if (name == m_prepared.end()) {
         const QByteArray id = "zachet_" + QByteArray::number(qulonglong(m_prepared.size() + 1));
-        PGresult* made = PQprepare(m_conn, id.constData(), sql.toUtf8().constData(),
-                                   int(params.size()), nullptr);
-        const bool prepared = made && PQresultStatus(made) == PGRES_COMMAND_OK;
-        if (!prepared && made) m_lastState = PQresultErrorField(made, PG_DIAG_SQLSTATE);
-        PQclear(made);
+        PGresult* made = libpq().PQprepare(m_conn, id.constData(), sql.toUtf8().constData(),
+                                           int(params.size()), nullptr);
+        const bool prepared = made && libpq().PQresultStatus(made) == PGRES_COMMAND_OK;
+        if (!prepared && made) m_lastState = libpq().PQresultErrorField(made, PG_DIAG_SQLSTATE);
+        libpq().PQclear(made);
         if (!prepared) fail(tableName);
         name = m_prepared.emplace(sql, id).first;
     }
@@ -165,12 +174,12 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
         texts.push_back(paramText(p));
         values.push_back(texts.back().constData());
     }
-    PGresult* raw = PQexecPrepared(m_conn, name->second.constData(), int(values.size()),
-                                   values.data(), nullptr, nullptr, 0);
-    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    PGresult* raw = libpq().PQexecPrepared(m_conn, name->second.constData(), int(values.size()),
+                                           values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = raw ? libpq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        if (raw) m_lastState = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
-        PQclear(raw);
+        if (raw) m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        libpq().PQclear(raw);
         // A statement the server no longer knows (a reset connection) is prepared afresh.
         if (m_lastState == "26000") m_prepared.erase(sql);
         fail(tableName);
@@ -181,21 +190,22 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
 void PgSession::execute(const QString& sql, const QString& tableName) {
     ensureConnected();
     m_lastState.clear();
-    PGresult* raw = PQexec(m_conn, sql.toUtf8().constData());
-    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    PGresult* raw = libpq().PQexec(m_conn, sql.toUtf8().constData());
+    const ExecStatusType status = raw ? libpq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        if (raw) m_lastState = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
-        PQclear(raw);
+        if (raw) m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        libpq().PQclear(raw);
         fail(tableName);
     }
-    PQclear(raw);
+    libpq().PQclear(raw);
 }
 
 bool PgSession::tryLock(const char* function, int classId, qint64 objId) {
     const QByteArray sql = QByteArray("SELECT ") + function + "($1::int4, $2::int4)";
     const QByteArray a = QByteArray::number(classId), b = QByteArray::number(objId);
     const char* values[] = {a.constData(), b.constData()};
-    PgResult r(PQexecParams(m_conn, sql.constData(), 2, nullptr, values, nullptr, nullptr, 0));
+    PgResult r(
+        libpq().PQexecParams(m_conn, sql.constData(), 2, nullptr, values, nullptr, nullptr, 0));
     if (r.rows() != 1) fail(QString());
     const QByteArray answer = r.text(0, 0);
     return answer == "t" || answer.isEmpty();  // unlock functions return void
@@ -212,7 +222,7 @@ bool PgSession::openTable(int table) {
 void PgSession::closeTable(int table) {
     auto it = m_openTables.find(table);
     if (it == m_openTables.end() || it->second == 0) return;
-    if (--it->second == 0 && m_conn && PQstatus(m_conn) == CONNECTION_OK)
+    if (--it->second == 0 && m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
         tryLock("pg_advisory_unlock_shared", kTableSpace + table, 0);
 }
 
@@ -228,7 +238,7 @@ bool PgSession::lockTableExclusive(int table) {
 }
 
 void PgSession::unlockTableExclusive(int table) {
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+    if (m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
         tryLock("pg_advisory_unlock", kTableSpace + table, 0);
 }
 
@@ -244,7 +254,7 @@ bool PgSession::lockRow(int table, qint64 id) {
 
 void PgSession::unlockRow(int table, qint64 id) {
     if (!m_rowLocks.erase({table, id})) return;
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+    if (m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
         tryLock("pg_advisory_unlock", kRowSpace + table, id);
 }
 
