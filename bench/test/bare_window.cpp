@@ -1,14 +1,15 @@
 // The baseline of the start-up benchmark: a Qt program that shows one empty window and ends
-// as soon as its event loop runs, as the start-up probe does.
+// once that window has been painted for the first time, as the start-up probe does.
+#include "ui/first_paint.h"
+
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     QWidget window;
     window.resize(286, 188);
+    zachet::ui::atFirstPaint(&window, &QCoreApplication::quit);
     window.show();
-    QTimer::singleShot(0, &qt, &QCoreApplication::quit);
     return QApplication::exec();
 }

@@ -2,10 +2,17 @@
 //
 //   one answer   from the click on an answer button to the next question shown (its query
 //                run, the page painted) with the row on disk, against the engine's own Edit,
-//                Set a field and Post on the same journal; target at most 2x.
-//   start-up     a whole process that builds the four windows and fifty pages and shows the
-//                registration window (startup_probe), against a whole process that shows one
-//                empty Qt window (bare_window); target at most 2x.
+//                Set a field and Post on the same journal; target at most 2x. And against the
+//                floor of stock Qt widgets doing the same page change over the same engine
+//                work (stock_floor.h); target at most 1.1x.
+//   engine part  the engine's part of an answer in the program (Edit, Set, Post on Table1
+//                with the header bound to it, the page's query closed and the next one run
+//                with its page bound to it, nothing painted) against the engine's own cycle;
+//                target at most 1.15x.
+//   start-up     a whole process that builds the four windows and the data module and shows
+//                the registration window until its first paint (startup_probe), against a
+//                whole process that shows one empty Qt window until its first paint
+//                (bare_window); target at most 1.4x.
 //
 // And, without targets, what one answer is made of, each against the same engine cycle: the
 // question page painted again as it stands (its ground, four texts, three buttons, the prompt),
@@ -17,6 +24,7 @@
 #include "bench/support/answer_cycle.h"
 #include "bench/support/ratio_reporter.h"
 #include "bench/test/registered_program.h"
+#include "bench/test/stock_floor.h"
 #include "database/database.h"
 #include "test/unit1.h"
 #include "test/unit2.h"
@@ -50,6 +58,37 @@ void BM_Answer_TestWindow(benchmark::State& state) {
             state.ResumeTiming();
         }
         bench::answer(n++);
+    }
+}
+
+void BM_Answer_StockFloor(benchmark::State& state) {
+    auto journal = bench::openResultsJournal(QStringLiteral("db"));
+    journal->insert();
+    journal->post();
+    bench::StockFloor floor(*journal);
+    int n = 1;
+    for (auto _ : state) {
+        if (n == db::kQuestionCount) {
+            state.PauseTiming();
+            floor.restart();
+            n = 1;
+            state.ResumeTiming();
+        }
+        floor.answer(n++);
+    }
+}
+
+// Alternates between questions 1 and 2, so that the page change is left out, and between
+// their first two answers, so that every Post writes a change, as the engine cycle's does.
+void BM_Answer_EnginePart(benchmark::State& state) {
+    bench::RegisteredProgram program;
+    int i = 0;
+    for (auto _ : state) {
+        const int n = 1 + (i & 1), a = 1 + ((i >> 1) & 1);
+        ++i;
+        Form2->storeAnswer(answerControlNumber(n, a));
+        DM1->Q(n)->close();
+        runQuery(*DM1->Q(3 - n));
     }
 }
 
@@ -102,6 +141,8 @@ void BM_StartUp_BareWindow(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Answer_TestWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Answer_StockFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Answer_EnginePart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Answer_EngineCycle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Part_PagePaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Part_StripPaint)->Unit(benchmark::kMicrosecond);
@@ -125,8 +166,12 @@ int main(int argc, char** argv) {
     std::printf("\n");
     bool ok = reporter.ratio("one answer: test window / engine cycle", "BM_Answer_TestWindow",
                              "BM_Answer_EngineCycle", 2.0);
+    ok &= reporter.ratio("one answer: test window / stock Qt floor", "BM_Answer_TestWindow",
+                         "BM_Answer_StockFloor", 1.1);
+    ok &= reporter.ratio("engine part of an answer / engine cycle", "BM_Answer_EnginePart",
+                         "BM_Answer_EngineCycle", 1.15);
     ok &= reporter.ratio("start-up: test program / bare window", "BM_StartUp_TestProgram",
-                         "BM_StartUp_BareWindow", 2.0);
+                         "BM_StartUp_BareWindow", 1.4);
     std::printf("\nparts of one answer, against the engine cycle:\n");
     const double cycle = reporter.time("BM_Answer_EngineCycle");
     for (const char* part : {"BM_Part_PagePaint", "BM_Part_StripPaint", "BM_Part_NextQuestion"})
