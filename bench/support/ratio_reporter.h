@@ -31,8 +31,8 @@ public:
         const double ta = time(a) / aDivisor, tb = time(b) / bDivisor;
         if (ta <= 0 || tb <= 0) return true;  // filtered out of this run
         const double r = ta / tb;
-        std::printf("%-48s %10.3f / %10.3f = %5.2fx (target <= %gx) %s\n", label, ta, tb, r,
-                    limit, r <= limit ? "ok" : "MISSED");
+        std::printf("%-48s %10.3f / %10.3f = %5.2fx (target <= %gx) %s\n", label, ta, tb, r, limit,
+                    r <= limit ? "ok" : "MISSED");
         return r <= limit;
     }
 

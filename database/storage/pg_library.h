@@ -13,11 +13,25 @@
 namespace zachet::db {
 
 // The functions of libpq that the server driver calls.
-#define ZACHET_LIBPQ_FUNCTIONS(X)                                                              \
-    X(PQclear)                                                                                 \
-    X(PQcmdTuples) X(PQconnectdbParams) X(PQerrorMessage) X(PQexec) X(PQexecParams)            \
-        X(PQexecPrepared) X(PQfinish) X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQntuples) \
-            X(PQprepare) X(PQresultErrorField) X(PQresultStatus) X(PQstatus)
+// clang-format off
+#define ZACHET_LIBPQ_FUNCTIONS(X) \
+    X(PQclear) \
+    X(PQcmdTuples) \
+    X(PQconnectdbParams) \
+    X(PQerrorMessage) \
+    X(PQexec) \
+    X(PQexecParams) \
+    X(PQexecPrepared) \
+    X(PQfinish) \
+    X(PQgetisnull) \
+    X(PQgetlength) \
+    X(PQgetvalue) \
+    X(PQntuples) \
+    X(PQprepare) \
+    X(PQresultErrorField) \
+    X(PQresultStatus) \
+    X(PQstatus)
+// clang-format on
 
 struct LibPq {
 #define ZACHET_LIBPQ_MEMBER(name) decltype(&::name) name = nullptr;
