@@ -12,25 +12,36 @@
 
 namespace zachet::db {
 
-// What prepare() learned from the statement. The statement is parsed once and kept until the
-// text changes; its names are resolved against the table's schema at every run, so a table
-// file changed in between is read correctly. prepare() opens the table to check it and leaves
-// that reader for the open() that follows, so that a run (close, prepare, open) opens the
-// table once.
-struct Query::Plan {
-    sql::SelectStatement statement;
-    std::shared_ptr<Storage> storage;
-    std::unique_ptr<TableReader> reader;  // from prepare() until the next open()
-};
-
 namespace {
 
+// The statement's names found in one reading of the table's schema.
 struct Resolved {
     QVector<int> columns;     // the result's columns, in select order
     QList<FieldDef> outputs;  // their fields
     std::optional<int> whereColumn;
     int orderColumn = -1;  // the table column that orders the result; -1 for none
 };
+
+}  // namespace
+
+// What prepare() learned from the statement. The statement is parsed once and kept until the
+// text changes. Its names are resolved against the table's schema as each run opens the table,
+// and kept while the table stays open as it was (TableReader::sharedSchema), so that a table
+// file replaced in between is read correctly and one that is not costs no second look.
+// prepare() opens the table to check it and leaves that reader for the open() that follows,
+// so that a run (close, prepare, open) opens the table once.
+struct Query::Plan {
+    sql::SelectStatement statement;
+    std::shared_ptr<Storage> storage;
+    std::unique_ptr<TableReader> reader;  // from prepare() until the next open()
+    Resolved resolved;
+    std::weak_ptr<const TableSchema> resolvedIn;  // the schema `resolved` was found in
+
+    // Makes `resolved` that of the reader's schema; throws when a name is not in it.
+    void resolveNames(const TableReader& reader);
+};
+
+namespace {
 
 int resolveColumn(const sql::ColumnRef& ref, const sql::SelectStatement& st,
                   const TableSchema& schema) {
@@ -98,6 +109,15 @@ void sortRows(QList<Row>& rows, int column, FieldType type, bool descending) {
 
 }  // namespace
 
+void Query::Plan::resolveNames(const TableReader& reader) {
+    const std::shared_ptr<const TableSchema> schema = reader.sharedSchema();
+    // The same owner is the same schema object of the same opening of the table; a weak
+    // pointer never shares its owner with a later object, wherever that object lies.
+    if (schema && !resolvedIn.owner_before(schema) && !schema.owner_before(resolvedIn)) return;
+    resolved = resolve(statement, reader.schema());
+    resolvedIn = schema;
+}
+
 void Param::setAsString(const QString& text) { setValue(QVariant(text)); }
 
 void Param::setValue(const QVariant& value) {
@@ -148,7 +168,7 @@ void Query::prepare() {
     m_plan->storage = Connection::storageFor(databaseName());
     const auto& st = m_plan->statement;
     auto reader = m_plan->storage->openReader(st.table);
-    resolve(st, reader->schema());  // checks table and columns now
+    m_plan->resolveNames(*reader);  // checks table and columns now
     if (st.where && !st.where->parameter.isEmpty()) paramByName(st.where->parameter);
     m_plan->reader = std::move(reader);
     m_prepared = true;
@@ -157,12 +177,15 @@ void Query::prepare() {
 void Query::openRows() {
     if (!m_prepared) prepare();
     const sql::SelectStatement& st = m_plan->statement;
-    // The reader that prepare() left, or a new one for a query opened again without being
-    // prepared again.
+    // The reader that prepare() left, its names resolved, or a new one for a query opened
+    // again without being prepared again.
     std::unique_ptr<TableReader> reader = std::move(m_plan->reader);
-    if (!reader) reader = m_plan->storage->openReader(st.table);
+    if (!reader) {
+        reader = m_plan->storage->openReader(st.table);
+        m_plan->resolveNames(*reader);
+    }
     const TableSchema& schema = reader->schema();
-    const Resolved r = resolve(st, schema);
+    const Resolved& r = m_plan->resolved;
 
     std::optional<Condition> condition;
     if (st.where) {

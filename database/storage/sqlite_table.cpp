@@ -105,6 +105,7 @@ void SqliteFile::openForWriting(bool writable) {
 
 SqliteFile::~SqliteFile() {
     m_statements.clear();
+    m_selects.clear();
     sqlite3_close(m_db);
 }
 
@@ -113,6 +114,18 @@ sqlite3_stmt* SqliteFile::statement(const QString& sql) {
     if (it == m_statements.end())
         it = m_statements.emplace(sql, Statement(m_db, sql, m_name)).first;
     return it->second.get();
+}
+
+sqlite3_stmt* SqliteFile::selectStatement(const QVector<int>& columns, int whereColumn) {
+    for (const KeptSelect& kept : m_selects)
+        if (kept.whereColumn == whereColumn && kept.columns == columns) return kept.statement.get();
+    QStringList list{QStringLiteral("rowid")};
+    list << quotedColumns(columns);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_sqlTable);
+    if (whereColumn >= 0) sql += QStringLiteral(" WHERE %1 = ?1").arg(quotedColumn(whereColumn));
+    sql += QStringLiteral(" ORDER BY rowid");
+    m_selects.push_back(KeptSelect{columns, whereColumn, Statement(m_db, sql, m_name)});
+    return m_selects.back().statement.get();
 }
 
 void SqliteFile::fail(const QString& what) const {
@@ -349,13 +362,7 @@ qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVar
 
 QList<Row> SqliteTableReader::select(const QVector<int>& columns,
                                      const std::optional<Condition>& where) {
-    QStringList list{QStringLiteral("rowid")};
-    list << m_file->quotedColumns(columns);
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_file->sqlTable());
-    if (where) sql += QStringLiteral(" WHERE %1 = ?1").arg(m_file->quotedColumn(where->column));
-    sql += QStringLiteral(" ORDER BY rowid");
-    sqlite3_stmt* stmt = m_file->statement(sql);
+    sqlite3_stmt* stmt = m_file->selectStatement(columns, where ? where->column : -1);
     ResetOnExit reset{stmt};
     if (where)
         m_file->bindValue(stmt, 1, where->value, m_file->schema().columns.at(where->column).type);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QTemporaryDir;
 struct sqlite3;
@@ -81,6 +82,11 @@ public:
     // ends with a reset that also clears its values, so that a kept statement never holds a
     // read transaction open and comes back with nothing bound.
     sqlite3_stmt* statement(const QString& sql);
+    // The statement that reads rowid and `columns` of the rows whose column `whereColumn`
+    // equals ?1 (every row for -1), in key order; kept as statement() keeps its own. Column
+    // numbers are this file's, whose schema stays as it is while the file is open, so they name
+    // the statement as well as its text does, without the text being built again for each read.
+    sqlite3_stmt* selectStatement(const QVector<int>& columns, int whereColumn);
 
 private:
     void openForWriting(bool writable);
@@ -94,6 +100,12 @@ private:
     QString m_notAccepted;
     bool m_writable = false;
     std::map<QString, Statement> m_statements;  // finalized before the file is closed
+    struct KeptSelect {
+        QVector<int> columns;
+        int whereColumn;
+        Statement statement;
+    };
+    std::vector<KeptSelect> m_selects;  // the same
 };
 
 class SqliteTableHandle final : public TableHandle {
@@ -136,6 +148,10 @@ public:
     // Reads through a file that is already open (see DirectoryStorage's reader cache).
     explicit SqliteTableReader(std::shared_ptr<SqliteFile> file) : m_file(std::move(file)) {}
     const TableSchema& schema() const override { return m_file->schema(); }
+    // Owned by the open file, which DirectoryStorage keeps until the file on disk is replaced.
+    std::shared_ptr<const TableSchema> sharedSchema() const override {
+        return {m_file, &m_file->schema()};
+    }
     QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
     qint64 count();
     // Deletes every row in one statement (the caller holds the table's exclusive lock); refuses

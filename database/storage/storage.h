@@ -100,6 +100,11 @@ class TableReader {
 public:
     virtual ~TableReader() = default;
     virtual const TableSchema& schema() const = 0;
+    // schema() as an object shared by the readers of the table as it was opened, for a caller
+    // that keeps what it found in it (a query's resolved names): the same owner while the table
+    // stays open as it is, never the same once it is opened anew (a file replaced on disk).
+    // Null where the storage has no such object; the caller then reads schema() at every open.
+    virtual std::shared_ptr<const TableSchema> sharedSchema() const { return nullptr; }
     // The rows matching `where` (all when absent), in key order; a row's value i is column
     // columns[i], or null where columns[i] is -1.
     virtual QList<Row> select(const QVector<int>& columns,

@@ -5,6 +5,7 @@
 #include "tests/support/views.h"
 
 #include <QtTest>
+#include <cstdio>
 #include <memory>
 
 using namespace zachet::db;
@@ -138,6 +139,57 @@ private slots:
         q->prepare();
         q->open();
         QCOMPARE(q->fieldByName(QStringLiteral("Data")).asString(), QStringLiteral("хорошо"));
+    }
+
+    // A query keeps the columns it found in the table, and the statement reading them, while
+    // the table file stays the one it opened. A file put in its place (a restore) may hold the
+    // columns in another order, or not all of them: the next run reads the new file's own.
+    void aQueryRunAgainFindsItsColumnsInAReplacedFile() {
+        if (db->onServer()) QSKIP("about table files");
+        db->addQuestions(3);
+        Connection connection;  // keeps the file open between the runs
+        connection.setDatabaseName(QStringLiteral("db"));
+        connection.setAliasName(QStringLiteral("db"));
+        connection.open();
+        auto q = queryView({QStringLiteral("SELECT Nom, Q, B3 FROM \"que.db\" WHERE Nom = 2")});
+        const auto row = [&q] {
+            run(*q);
+            return q->fieldByName(QStringLiteral("Nom")).asString() + QLatin1Char('|') +
+                   q->fieldByName(QStringLiteral("Q")).asString() + QLatin1Char('|') +
+                   q->fieldByName(QStringLiteral("B3")).asString();
+        };
+        QCOMPARE(row(), QStringLiteral("2|Вопрос 2|3"));
+        QCOMPARE(row(), QStringLiteral("2|Вопрос 2|3"));
+        // Other statements on the same open file read their own columns and condition.
+        for (const auto& [sql, expected] :
+             {std::pair{"SELECT B1, Q FROM \"que.db\" WHERE Nom = 3", "1|Вопрос 3"},
+              std::pair{"SELECT Nom, Q, B3 FROM \"que.db\" WHERE Q = 'Вопрос 1'", "1|Вопрос 1"}}) {
+            auto other = queryView({QString::fromUtf8(sql)});
+            run(*other);
+            QCOMPARE(other->field(0).asString() + QLatin1Char('|') + other->field(1).asString(),
+                     QString::fromUtf8(expected));
+        }
+        const auto replaceWith = [this](const QString& columns, const QString& values) {
+            const QString spare = QStringLiteral("spare.db");
+            QVERIFY(QFile::copy(db->filePath(QStringLiteral("que.db")), db->filePath(spare)));
+            db->exec(spare, QStringLiteral("DROP TABLE que; CREATE TABLE que (%1); "
+                                           "INSERT INTO que VALUES (%2)")
+                                .arg(columns, values));
+            const QString path = db->filePath(QStringLiteral("que.db"));
+            for (const char* journal : {"-wal", "-shm"}) QFile::remove(path + journal);
+            QCOMPARE(std::rename(QFile::encodeName(db->filePath(spare)).constData(),
+                                 QFile::encodeName(path).constData()),
+                     0);
+        };
+        replaceWith(QStringLiteral("B3 VARCHAR(1), Ans3 TEXT, B2 VARCHAR(1), Ans2 TEXT, "
+                                   "B1 VARCHAR(1), Ans1 TEXT, Q TEXT, Nom REAL, "
+                                   "Id INTEGER PRIMARY KEY AUTOINCREMENT"),
+                    QStringLiteral("'7', 'c', '6', 'b', '5', 'a', 'Новый 2', 2, 1"));
+        QCOMPARE(row(), QStringLiteral("2|Новый 2|7"));
+        replaceWith(QStringLiteral("Id INTEGER PRIMARY KEY AUTOINCREMENT, Nom REAL, Q TEXT"),
+                    QStringLiteral("1, 2, 'Без ответов'"));
+        const QString message = errorOf([&] { run(*q); });
+        QVERIFY2(message.contains(QStringLiteral("column 'B3' not found")), qPrintable(message));
     }
 
     void sheetOrdersSurnamesAsARussianReaderDoes() {
