@@ -8,7 +8,8 @@
 //   engine part  the engine's part of an answer in the program (Edit, Set, Post on Table1
 //                with the header bound to it, the page's query closed and the next one run
 //                with its page bound to it, nothing painted) against the engine's own cycle;
-//                target at most 1.15x.
+//                target at most 1.15x. Also shown against the engine's cycle with the same
+//                next question run as a bare Query (engine cycle with the question).
 //   start-up     a whole process that builds the four windows and the data module and shows
 //                the registration window until its first paint (startup_probe), against a
 //                whole process that shows one empty Qt window until its first paint
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -97,6 +99,32 @@ void BM_Answer_EngineCycle(benchmark::State& state) {
     bench::runAnswerCycle(state, *journal);
 }
 
+// The engine's own cycle with the same next question as the engine part: Edit, Set and Post on
+// the journal's last row, then one of two question queries closed and the other run, each a bare
+// Query of the program's text with nothing bound to it.
+void BM_Answer_EngineCycleWithQuestion(benchmark::State& state) {
+    auto journal = bench::openResultsJournal(QStringLiteral("db"));
+    journal->last();
+    db::Field& q7 = journal->fieldByName(QStringLiteral("Q7"));
+    std::array<db::Query, 2> questions;
+    for (int n = 1; n <= 2; ++n) {
+        questions[size_t(n - 1)].setDatabaseName(QStringLiteral("db"));
+        questions[size_t(n - 1)].setSql(
+            {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
+             QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)});
+    }
+    runQuery(questions[0]);
+    int i = 0;
+    for (auto _ : state) {
+        const int n = 1 + (i & 1);
+        journal->edit();
+        q7.setAsString((i++ & 1) ? QStringLiteral("7") : QStringLiteral("5"));
+        journal->post();
+        questions[size_t(n - 1)].close();
+        runQuery(questions[size_t(2 - n)]);
+    }
+}
+
 // The parts of an answer, on a program at question 1.
 void BM_Part_PagePaint(benchmark::State& state) {
     bench::RegisteredProgram program;
@@ -144,6 +172,7 @@ BENCHMARK(BM_Answer_TestWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Answer_StockFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Answer_EnginePart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Answer_EngineCycle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Answer_EngineCycleWithQuestion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Part_PagePaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Part_StripPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Part_NextQuestion)->Unit(benchmark::kMicrosecond);
@@ -170,6 +199,10 @@ int main(int argc, char** argv) {
                          "BM_Answer_StockFloor", 1.1);
     ok &= reporter.ratio("engine part of an answer / engine cycle", "BM_Answer_EnginePart",
                          "BM_Answer_EngineCycle", 1.15);
+    // The same part against the bare engine doing all of its work, the next question included:
+    // what the program's own layers (the view's calculated score, the bound controls) add.
+    reporter.ratio("engine part / engine cycle with the question", "BM_Answer_EnginePart",
+                   "BM_Answer_EngineCycleWithQuestion", 1.15);
     ok &= reporter.ratio("start-up: test program / bare window", "BM_StartUp_TestProgram",
                          "BM_StartUp_BareWindow", 1.4);
     std::printf("\nparts of one answer, against the engine cycle:\n");
