@@ -61,8 +61,13 @@ Field& Dataset::fieldByName(const QString& name) const {
 }
 
 QVariant Dataset::bufferValue(int index) const {
-    if (!m_current || index >= m_current->values.size()) return QVariant();
-    return m_current->values.at(index);
+    const QVariant* v = bufferSlot(index);
+    return v ? *v : QVariant();
+}
+
+const QVariant* Dataset::bufferSlot(int index) const {
+    if (!m_current || index >= m_current->values.size()) return nullptr;
+    return &m_current->values.at(index);
 }
 
 void Dataset::checkActive() const {

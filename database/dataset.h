@@ -166,6 +166,7 @@ protected:
 private:
     friend class Field;
     QVariant bufferValue(int index) const;
+    const QVariant* bufferSlot(int index) const;  // null where bufferValue() is empty
     void checkActive() const;
     void checkBrowseMode();  // the automatic save
     void flushEditors();

@@ -45,8 +45,10 @@ bool Field::isNull() const { return value().isNull(); }
 QVariant Field::value() const { return m_dataset->bufferValue(m_index); }
 
 double Field::asFloat() const {
-    const QVariant v = value();
-    return v.isNull() ? 0.0 : v.toDouble();
+    // Read where the value stands, without a copy: a calculated field sums fifty of these at
+    // every change of its row.
+    const QVariant* v = m_dataset->bufferSlot(m_index);
+    return !v || v->isNull() ? 0.0 : v->toDouble();
 }
 
 QDate Field::asDate() const {

@@ -87,7 +87,17 @@ QString shortDateFormat() {
 void setShortDateFormat(const QString& qtFormat) { g_shortDateFormat = qtFormat; }
 
 QString shortDateText(const QDate& date) {
-    return date.isValid() ? date.toString(shortDateFormat()) : QString();
+    if (!date.isValid()) return QString();
+    // The text depends on the date and the format alone (QDate writes names in the C locale).
+    // A bound control shows the same day again after every change of its row, and reading the
+    // format anew each time cost more than the rest of showing the row, so the last text is kept.
+    thread_local struct {
+        QDate date;
+        QString format, text;
+    } last;
+    const QString format = shortDateFormat();
+    if (date != last.date || format != last.format) last = {date, format, date.toString(format)};
+    return last.text;
 }
 
 }  // namespace zachet::db

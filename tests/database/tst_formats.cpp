@@ -153,7 +153,15 @@ private slots:
         setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
         QCOMPARE(shortDateText(QDate(2026, 3, 7)), QStringLiteral("07.03.2026"));
         QCOMPARE(shortDateText(QDate()), QString());
+        // The same day again follows a new format, and the locale's own when none is set.
+        setShortDateFormat(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(shortDateText(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
         setShortDateFormat(QString());
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        QCOMPARE(shortDateText(QDate(2026, 3, 7)), QStringLiteral("07.03.2026"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(shortDateText(QDate(2026, 3, 7)), QStringLiteral("3/7/26"));
+        QLocale::setDefault(QLocale::c());
     }
 };
 
