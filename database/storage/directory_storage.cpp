@@ -2,6 +2,7 @@
 
 #include "database/error.h"
 #include "database/storage/lock_file.h"
+#include "database/storage/sql_identifier.h"
 #include "database/storage/sqlite_table.h"
 #include "database/storage/table_file_check.h"
 #include "database/storage/table_file_format.h"
@@ -29,12 +30,6 @@ void checkTableName(const QString& name) {
         throwEngineError(
             QStringLiteral("Invalid table name '%1': a table is named by a file name alone")
                 .arg(name));
-}
-
-QString sqlIdentifier(const QString& name) {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 }  // namespace

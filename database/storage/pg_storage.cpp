@@ -2,6 +2,7 @@
 
 #include "database/error.h"
 #include "database/storage/pg_session.h"
+#include "database/storage/sql_identifier.h"
 #include "database/tables.h"
 
 #include <QStringList>
@@ -9,12 +10,6 @@
 namespace zachet::db {
 
 namespace {
-
-QString quoted(const QString& name) {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 // The table number (1, 2, 3 in the order of allTables()) and the server name of `fileName`;
 // a name that is none of the three tables is refused before anything reaches the server.
@@ -71,7 +66,7 @@ struct PgStorage::ServerTable {
         return {QVariant(QStringLiteral("(%1,%2)").arg(key >> 16).arg(key & 0xffff)),
                 FieldType::Text};
     }
-    QString column(int c) const { return quoted(schema.columns.at(c).name.toLower()); }
+    QString column(int c) const { return sqlIdentifier(schema.columns.at(c).name.toLower()); }
     // The values of `row` from result column `first` on: one for each of `columns`, null where
     // a column is -1 (a slot that no column fills).
     QVector<QVariant> values(const PgResult& r, int row, int first,
@@ -341,7 +336,7 @@ const PgStorage::ServerTable& PgStorage::table(const QString& tableName) {
     auto t = std::make_shared<ServerTable>();
     t->number = number;
     t->name = tableName;
-    t->sqlTable = quoted(name);
+    t->sqlTable = sqlIdentifier(name);
     const PgResult cols = m_session->run(
         QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_identity "
                        "FROM information_schema.columns WHERE table_schema = current_schema() "
@@ -465,10 +460,10 @@ void PgStorage::createTable(const QString& tableName, const QList<ColumnInfo>& c
                              .arg(name, m_session->service()));
     QStringList defs;
     for (const ColumnInfo& c : columns)
-        defs << quoted(c.name.toLower()) + QLatin1Char(' ') + columnType(c);
-    m_session->execute(
-        QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), defs.join(QStringLiteral(", "))),
-        tableName);
+        defs << sqlIdentifier(c.name.toLower()) + QLatin1Char(' ') + columnType(c);
+    m_session->execute(QStringLiteral("CREATE TABLE %1 (%2)")
+                           .arg(sqlIdentifier(name), defs.join(QStringLiteral(", "))),
+                       tableName);
     m_tables.erase(number);
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/error.h"
 #include "database/storage/lock_file.h"
+#include "database/storage/sql_identifier.h"
 #include "database/storage/table_file_check.h"
 #include "database/storage/table_file_format.h"
 #include "database/storage/write_wait.h"
@@ -16,12 +17,6 @@
 namespace zachet::db {
 
 namespace {
-
-QString quoted(const QString& name) {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 // Resets a statement when a read or write is over, so it holds no read transaction open.
 struct ResetOnExit {
@@ -150,7 +145,7 @@ void SqliteFile::run(sqlite3_stmt* stmt) {
 }
 
 QString SqliteFile::quotedColumn(int column) const {
-    return quoted(m_schema.columns.at(column).name);
+    return sqlIdentifier(m_schema.columns.at(column).name);
 }
 
 QStringList SqliteFile::quotedColumns(const QVector<int>& columns) const {
@@ -231,7 +226,7 @@ void SqliteTableHandle::setColumns(const QVector<int>& columns, RowOrder order) 
     const TableSchema& s = m_file.schema();
     m_byId = order == RowOrder::Id && !s.idIsKey;
     QStringList list{QStringLiteral("rowid")};
-    if (m_byId) list << quoted(QStringLiteral("Id"));
+    if (m_byId) list << sqlIdentifier(QStringLiteral("Id"));
     list << m_file.quotedColumns(columns);
     const QString select =
         QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), m_file.sqlTable());

@@ -2,6 +2,7 @@
 
 #include "database/error.h"
 #include "database/storage/lock_file.h"
+#include "database/storage/sql_identifier.h"
 #include "database/storage/table_file_format.h"
 #include "database/tables.h"
 
@@ -20,12 +21,6 @@
 namespace zachet::db {
 
 namespace {
-
-QString quoted(const QString& name) {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 QString text(sqlite3_stmt* stmt, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
@@ -119,7 +114,7 @@ void readSchema(sqlite3* db, const QString& tableName, const QString& path, Chec
         throwEngineError(
             unreadable +
             QStringLiteral(": the file holds %1 tables instead of one").arg(tables.size()));
-    out->sqlTable = quoted(tables.first());
+    out->sqlTable = sqlIdentifier(tables.first());
     TableSchema& schema = out->schema;
 
     const auto query = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
@@ -159,11 +154,12 @@ void readSchema(sqlite3* db, const QString& tableName, const QString& path, Chec
     query(QStringLiteral("PRAGMA index_list(%1)").arg(out->sqlTable),
           [&](sqlite3_stmt* s) { indexes << text(s, 1); });
     for (const QString& index : indexes)
-        query(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)), [&](sqlite3_stmt* s) {
-            if (sqlite3_column_int(s, 0) == 0 &&
-                text(s, 2).compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
-                schema.idIndexed = true;
-        });
+        query(QStringLiteral("PRAGMA index_info(%1)").arg(sqlIdentifier(index)),
+              [&](sqlite3_stmt* s) {
+                  if (sqlite3_column_int(s, 0) == 0 &&
+                      text(s, 2).compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
+                      schema.idIndexed = true;
+              });
 }
 
 // The first problem quick_check finds, or an empty text when the file is sound.
@@ -188,7 +184,7 @@ QString misfit(sqlite3* db, const QString& tableName, const QString& path,
                const CheckedFile& file) {
     QStringList fits;
     for (const ColumnInfo& c : file.schema.columns) {
-        const QString name = quoted(c.name);
+        const QString name = sqlIdentifier(c.name);
         switch (c.type) {
             case FieldType::AutoInc: continue;
             case FieldType::Integer:
