@@ -10,6 +10,7 @@
 #include "database/archives.h"
 #include "database/error.h"
 #include "database/storage/directory_storage.h"
+#include "database/storage/file_sync.h"
 #include "database/storage/table_file_format.h"
 
 #include <QDateTime>
@@ -29,19 +30,6 @@
 namespace zachet::db {
 
 namespace {
-
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// fsync of a file or a folder; false with errno set when it fails.
-bool syncPath(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return synced;
-}
 
 // The archive folder of `directory`, made when missing (and the directory synced then, so that
 // the new folder itself survives a power cut). Returns the folder's path.

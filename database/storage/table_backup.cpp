@@ -32,6 +32,7 @@
 
 #include "database/error.h"
 #include "database/storage/directory_storage.h"
+#include "database/storage/file_sync.h"
 #include "database/storage/lock_file.h"
 #include "database/storage/sqlite_table.h"
 #include "database/storage/table_file_check.h"
@@ -53,22 +54,13 @@ namespace {
 // The files beside a table that belong to its journal.
 const char* const kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
 [[noreturn]] void failSystem(const QString& tableName, const QString& what) {
     throwEngineError(QStringLiteral("Table '%1': %2: %3").arg(tableName, what, systemError()));
 }
 
-// fsync of a file or a directory.
-void syncPath(const QString& path, const QString& tableName) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int saved = errno;
-        if (fd >= 0) ::close(fd);
-        errno = saved;
-        failSystem(tableName, QStringLiteral("cannot sync '%1'").arg(path));
-    }
-    ::close(fd);
+// fsync of a file or a directory; throws when it fails.
+void syncOrFail(const QString& path, const QString& tableName) {
+    if (!syncPath(path)) failSystem(tableName, QStringLiteral("cannot sync '%1'").arg(path));
 }
 
 bool writeAll(int fd, const char* data, ssize_t size) {
@@ -151,7 +143,7 @@ void writeCopy(sqlite3* source, const QString& tableName, const QString& destina
             QStringLiteral("Table '%1' is not backed up into '%2': %3")
                 .arg(tableName, destination, full ? QStringLiteral("the disk is full") : why));
     }
-    syncPath(destination, tableName);
+    syncOrFail(destination, tableName);
 }
 
 QString heldKey(const QString& tableName) { return tableName.toLower(); }
@@ -243,7 +235,7 @@ KeptAs DirectoryStorage::keepTable(const QString& tableName, const QString& dire
             if (QFileInfo::exists(path + suffix))
                 copyFile(path + suffix, target + suffix, tableName);
     }
-    syncPath(directory, tableName);
+    syncOrFail(directory, tableName);
     return kept;
 }
 
@@ -298,7 +290,7 @@ void DirectoryStorage::restoreTables(const QStringList& tableNames,
         }
         replaced << r.tableName;
     }
-    syncPath(m_directory, replaced.join(QStringLiteral(", ")));
+    syncOrFail(m_directory, replaced.join(QStringLiteral(", ")));
 }
 
 }  // namespace zachet::db
