@@ -8,11 +8,6 @@ namespace {
 
 const QString kDatabase = QStringLiteral("db");
 
-QStringList questionSql(int n) {
-    return {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
-            QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)};
-}
-
 }  // namespace
 
 TDM1::TDM1() {
@@ -57,6 +52,11 @@ void TDM1::Table1CalcFields(db::Dataset&) {
     for (const db::Field* answer : m_answerFields)
         sum += static_cast<long double>(answer->asFloat());
     Table1ball->setValue(static_cast<double>(sum));
+}
+
+QStringList questionSql(int n) {
+    return {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
+            QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)};
 }
 
 void runQuery(db::Query& query) {

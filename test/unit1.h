@@ -43,6 +43,9 @@ private:
     std::array<db::Field*, db::kQuestionCount> m_answerFields{};  // Table1Q1..Table1Q50
 };
 
+// The text of question n's query (Q1..Q50).
+QStringList questionSql(int n);
+
 // Runs `query` the way the program always does: close, prepare, open.
 void runQuery(db::Query& query);
 

@@ -109,9 +109,7 @@ void BM_Answer_EngineCycleWithQuestion(benchmark::State& state) {
     std::array<db::Query, 2> questions;
     for (int n = 1; n <= 2; ++n) {
         questions[size_t(n - 1)].setDatabaseName(QStringLiteral("db"));
-        questions[size_t(n - 1)].setSql(
-            {QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
-             QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)});
+        questions[size_t(n - 1)].setSql(questionSql(n));
     }
     runQuery(questions[0]);
     int i = 0;

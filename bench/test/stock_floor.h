@@ -11,6 +11,7 @@
 #pragma once
 
 #include "database/database.h"
+#include "test/unit1.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,9 +58,7 @@ public:
             auto& q = m_queries[size_t(n - 1)];
             q = std::make_unique<db::Query>();
             q->setDatabaseName(QStringLiteral("db"));
-            q->setSql({QStringLiteral("SELECT Nom, Q, Ans1, B1, Ans2, B2, Ans3, B3"),
-                       QStringLiteral("FROM \"que.db\" Que"),
-                       QStringLiteral("WHERE  Nom = %1").arg(n)});
+            q->setSql(testprogram::questionSql(n));
         }
         m_tabs.show();
         load(1);
