@@ -59,6 +59,16 @@ QStringList questionSql(int n) {
             QStringLiteral("FROM \"que.db\" Que"), QStringLiteral("WHERE  Nom = %1").arg(n)};
 }
 
+void TDM1::closeQuestion(int n) {
+    const ui::DataSource::Hold page(*DataSource(n));
+    Q(n)->close();
+}
+
+void TDM1::runQuestion(int n) {
+    const ui::DataSource::Hold page(*DataSource(n));
+    runQuery(*Q(n));
+}
+
 void runQuery(db::Query& query) {
     query.close();
     query.prepare();

@@ -29,6 +29,10 @@ public:
     // Question query n (1..50) and its data source.
     db::Query* Q(int n) const { return m_questions.at(size_t(n - 1)); }
     ui::DataSource* DataSource(int n) const { return m_questionSources.at(size_t(n - 1)); }
+    // Question n's query closed, or run (runQuery), with its page's controls following once
+    // at the end instead of at each notification of the steps.
+    void closeQuestion(int n);
+    void runQuestion(int n);
 
     db::Connection* Db1;
     db::Table* Table1;

@@ -157,13 +157,13 @@ void TForm2::storeAnswer(int k) {
 void TForm2::SpeedButtonClick(int k) {
     const int n = pageOfButton(k);
     storeAnswer(k);
-    DM1->Q(n)->close();
+    DM1->closeQuestion(n);
     PageControl1->setTabVisible(n - 1, false);
     // TabIndex n counts every page, hidden ones too, so it names page n + 1; after the last
     // page it names none and changes nothing.
     PageControl1->setCurrentIndex(n);
     if (n < db::kQuestionCount)
-        runQuery(*DM1->Q(n + 1));
+        DM1->runQuestion(n + 1);
     else
         Form5->show();
 }

@@ -115,7 +115,7 @@ void TForm4::BitBtn1Click() {
     journal.fieldByName(QStringLiteral("Grupp")).setAsString(Edit4->text());
     journal.post();
     journal.reposition();
-    runQuery(*DM1->Q(1));
+    DM1->runQuestion(1);
 }
 
 void TForm4::BitBtn2Click() {

@@ -89,8 +89,8 @@ void BM_Answer_EnginePart(benchmark::State& state) {
         const int n = 1 + (i & 1), a = 1 + ((i >> 1) & 1);
         ++i;
         Form2->storeAnswer(answerControlNumber(n, a));
-        DM1->Q(n)->close();
-        runQuery(*DM1->Q(3 - n));
+        DM1->closeQuestion(n);
+        DM1->runQuestion(3 - n);
     }
 }
 
@@ -140,9 +140,9 @@ void BM_Part_NextQuestion(benchmark::State& state) {
     bench::RegisteredProgram program;
     int n = 1;
     for (auto _ : state) {
-        DM1->Q(n)->close();
+        DM1->closeQuestion(n);
         n = n % 2 + 1;
-        runQuery(*DM1->Q(n));
+        DM1->runQuestion(n);
     }
 }
 

@@ -338,22 +338,29 @@ private slots:
         QVERIFY(s.stored(QStringLiteral("Summ")).first().isNull());
     }
 
-    // Edit, Set and Post notify the header's data source five times in all; the header's
-    // controls follow once, with the row as stored.
-    void headerFollowsEachAnswerOnce_data() {
+    // The controls bound to the header and to the two pages an answer changes follow it once
+    // each, however many notifications its steps (Edit, Set, Post; the query closed; the next
+    // one closed, prepared and opened) give; the header shows the row as stored.
+    void controlsFollowEachAnswerOnce_data() {
+        QTest::addColumn<int>("page");  // 0: the header
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("after");  // its text after answer 3 of question 1
-        QTest::newRow("score, which the answer changes") << "ball"
-                                                         << "3";
-        QTest::newRow("surname, which it leaves") << "Fam"
-                                                  << "Иванов";
+        QTest::newRow("header: score, which the answer changes") << 0 << "ball"
+                                                                 << "3";
+        QTest::newRow("header: surname, which it leaves") << 0 << "Fam"
+                                                          << "Иванов";
+        QTest::newRow("page 1: its query closed") << 1 << "B2"
+                                                  << "";
+        QTest::newRow("page 2: its query run") << 2 << "B2"
+                                               << "2";
     }
-    void headerFollowsEachAnswerOnce() {
+    void controlsFollowEachAnswerOnce() {
+        QFETCH(int, page);
         QFETCH(QString, field);
         QFETCH(QString, after);
         TestSession s;
         s.registerCandidate();
-        testing::RefreshCounter counter(s.dm1().DTS1, field);
+        testing::RefreshCounter counter(page == 0 ? s.dm1().DTS1 : s.dm1().DataSource(page), field);
         s.answer(1, 3);
         QCOMPARE(s.currentPage(), 2);
         QCOMPARE(counter.shows, 1);
