@@ -107,7 +107,7 @@ std::optional<QString> Database::findTable(const QString& tableName) const {
 }
 
 void Database::createTable(const TableDefinition& table) {
-    m_storage->createTable(table.fileName, columnsOf(table));
+    m_storage->createTable(table.fileName, columnsOf(table), table.lookupFields);
 }
 
 qint64 Database::rowCount(const QString& tableName) const { return m_storage->rowCount(tableName); }

@@ -14,14 +14,16 @@ TableDefinition makeQuestionBank() {
     return {QStringLiteral("que.db"),
             {f("Id", FieldType::AutoInc), f("Nom", FieldType::Number), f("Q", FieldType::Memo),
              f("Ans1", FieldType::Memo), f("B1", FieldType::Text, 1), f("Ans2", FieldType::Memo),
-             f("B2", FieldType::Text, 1), f("Ans3", FieldType::Memo), f("B3", FieldType::Text, 1)}};
+             f("B2", FieldType::Text, 1), f("Ans3", FieldType::Memo), f("B3", FieldType::Text, 1)},
+            {QStringLiteral("Nom")}};  // the test program reads its questions one at a time
 }
 
 TableDefinition makeResultsJournal() {
     TableDefinition t{QStringLiteral("test.db"),
                       {f("Id", FieldType::AutoInc), f("Fam", FieldType::Text, 25),
                        f("Im", FieldType::Text, 25), f("Otch", FieldType::Text, 25),
-                       f("Grupp", FieldType::Text, 10), f("Date", FieldType::Date)}};
+                       f("Grupp", FieldType::Text, 10), f("Date", FieldType::Date)},
+                      {}};
     for (int n = 1; n <= kQuestionCount; ++n)
         t.fields.append(FieldDef{QStringLiteral("Q%1").arg(n), FieldType::Number, 0, false, false});
     t.fields.append(f("Summ", FieldType::Number));
@@ -33,7 +35,8 @@ TableDefinition makeResultsJournal() {
 TableDefinition makeGradeScale() {
     return {QStringLiteral("Res.db"),
             {f("Id", FieldType::Number), f("N", FieldType::Number), f("Data", FieldType::Text, 20),
-             f("Ocenka", FieldType::Number)}};
+             f("Ocenka", FieldType::Number)},
+            {}};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace zachet::db {
 
@@ -17,6 +18,9 @@ struct ColumnInfo;  // database/storage/storage.h
 struct TableDefinition {
     QString fileName;
     QList<FieldDef> fields;
+    // The fields a program looks rows up by: a table made by the engine gets an index on each.
+    // A table made elsewhere without them works the same, reading every row to find one.
+    QStringList lookupFields;
 };
 
 inline constexpr int kQuestionCount = 50;

@@ -171,7 +171,8 @@ qint64 DirectoryStorage::rowCount(const QString& tableName) {
     return SqliteTableReader(resolve(tableName), tableName, access()).count();
 }
 
-void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns) {
+void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns,
+                                   const QStringList& lookups) {
     checkWritable(tableName);
     checkTableName(tableName);
     const QDir dir(m_directory);
@@ -197,8 +198,13 @@ void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnI
     const QString inner = tableName.section(QLatin1Char('.'), 0, 0).isEmpty()
                               ? QStringLiteral("data")
                               : tableName.section(QLatin1Char('.'), 0, 0);
-    const QString sql = QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE %1 (%2);")
-                            .arg(sqlIdentifier(inner), defs.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("PRAGMA journal_mode=WAL; BEGIN; CREATE TABLE %1 (%2);")
+                      .arg(sqlIdentifier(inner), defs.join(QStringLiteral(", ")));
+    for (const QString& column : lookups)
+        sql += QStringLiteral("CREATE INDEX %1 ON %2 (%3);")
+                   .arg(sqlIdentifier(inner + QLatin1Char('_') + column), sqlIdentifier(inner),
+                        sqlIdentifier(column));
+    sql += QStringLiteral("COMMIT;");
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     char* error = nullptr;

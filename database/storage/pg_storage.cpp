@@ -453,7 +453,8 @@ void PgStorage::emptyTable(const QString& tableName) {
     m_session->run(QStringLiteral("DELETE FROM %1").arg(t.sqlTable), {}, tableName);
 }
 
-void PgStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns) {
+void PgStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns,
+                            const QStringList& lookups) {
     const auto [number, name] = serverName(tableName, m_session->service());
     if (hasTable(tableName))
         throwEngineError(QStringLiteral("Table '%1' already exists on server '%2'")
@@ -461,9 +462,13 @@ void PgStorage::createTable(const QString& tableName, const QList<ColumnInfo>& c
     QStringList defs;
     for (const ColumnInfo& c : columns)
         defs << sqlIdentifier(c.name.toLower()) + QLatin1Char(' ') + columnType(c);
-    m_session->execute(QStringLiteral("CREATE TABLE %1 (%2)")
-                           .arg(sqlIdentifier(name), defs.join(QStringLiteral(", "))),
-                       tableName);
+    // One text is one transaction: the table comes with its indexes or not at all.
+    QString sql = QStringLiteral("CREATE TABLE %1 (%2);")
+                      .arg(sqlIdentifier(name), defs.join(QStringLiteral(", ")));
+    for (const QString& column : lookups)
+        sql += QStringLiteral("CREATE INDEX ON %1 (%2);")
+                   .arg(sqlIdentifier(name), sqlIdentifier(column.toLower()));
+    m_session->execute(sql, tableName);
     m_tables.erase(number);
 }
 

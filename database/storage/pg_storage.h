@@ -42,7 +42,8 @@ public:
     std::unique_ptr<TableHandle> openTable(const QString& tableName) override;
     std::unique_ptr<TableReader> openReader(const QString& tableName) override;
     void emptyTable(const QString& tableName) override;
-    void createTable(const QString& tableName, const QList<ColumnInfo>& columns) override;
+    void createTable(const QString& tableName, const QList<ColumnInfo>& columns,
+                     const QStringList& lookups = {}) override;
     qint64 rowCount(const QString& tableName) override;
     bool isInUse(const QString& tableName) override;
     void writeRows(const QString& tableName, const QVector<int>& columns,

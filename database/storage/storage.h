@@ -136,9 +136,10 @@ public:
     // Deletes every row of the table in one operation, only while nobody has it open and only
     // when its file holds the table of its name; otherwise throws and changes nothing.
     virtual void emptyTable(const QString& tableName) = 0;
-    // Makes a new, empty table; refuses when a table of that name exists. An AutoInc column
-    // becomes the row's key.
-    virtual void createTable(const QString& tableName, const QList<ColumnInfo>& columns) = 0;
+    // Makes a new, empty table, with an index on each column named in `lookups`; refuses when a
+    // table of that name exists. An AutoInc column becomes the row's key.
+    virtual void createTable(const QString& tableName, const QList<ColumnInfo>& columns,
+                             const QStringList& lookups = {}) = 0;
     virtual qint64 rowCount(const QString& tableName) = 0;
     // True while some view, of any program, has the table open.
     virtual bool isInUse(const QString& tableName) = 0;

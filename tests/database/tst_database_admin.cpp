@@ -92,6 +92,34 @@ private slots:
         QCOMPARE(db->rowCount(QStringLiteral("test.DB")), 1);
     }
 
+    // The test program reads one question at a time by its number: a bank the engine makes is
+    // indexed by it, and still reads as it was written.
+    void aBankTheEngineMakesIsIndexedByTheQuestionNumber() {
+        TempDatabase temp(QStringList{});
+        auto db = Database::openAlias(QStringLiteral("db"));
+        db->createTable(questionBankTable());
+        const QString indexed =
+            temp.onServer() ? QStringLiteral(
+                                  "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON "
+                                  "a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                                  "WHERE i.indrelid = 'que'::regclass AND NOT i.indisprimary")
+                            : QStringLiteral(
+                                  "SELECT ii.name FROM pragma_index_list('que') AS il, "
+                                  "pragma_index_info(il.name) AS ii");
+        QCOMPARE(temp.column(QStringLiteral("que.db"), indexed).size(), 1);
+        QCOMPARE(temp.column(QStringLiteral("que.db"), indexed).first().toString().toLower(),
+                 QStringLiteral("nom"));
+
+        temp.addQuestions(3);
+        Query q;
+        q.setDatabaseName(QStringLiteral("db"));
+        q.setSql({QStringLiteral("SELECT Nom, B2 FROM \"que.db\" WHERE Nom = 2")});
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("Nom")).asFloat(), 2.0);
+        q.next();
+        QVERIFY(q.eof());
+    }
+
     void inUseFollowsTheViewsOfThisAndOtherPrograms() {
         TempDatabase temp;
         auto db = Database::openAlias(QStringLiteral("db"));

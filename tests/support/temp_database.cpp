@@ -24,13 +24,13 @@ TempDatabase::TempDatabase(const QStringList& tables, bool defineAlias) {
         db::PgStorage storage(m_service);
         for (const db::TableDefinition& def : db::allTables())
             if (tables.contains(def.fileName))
-                storage.createTable(def.fileName, db::columnsOf(def));
+                storage.createTable(def.fileName, db::columnsOf(def), def.lookupFields);
         alias = QStringLiteral("[db]\ndriver=postgresql\nservice=%1\n").arg(m_service);
     } else {
         db::DirectoryStorage storage(path());
         for (const db::TableDefinition& def : db::allTables())
             if (tables.contains(def.fileName))
-                storage.createTable(def.fileName, db::columnsOf(def));
+                storage.createTable(def.fileName, db::columnsOf(def), def.lookupFields);
     }
     QFile ini(configPath());
     if (ini.open(QIODevice::WriteOnly)) {
