@@ -46,7 +46,8 @@ db::Field* FieldLink::field() const {
     // for every move, and a view's fields rarely change places. What stands there now, not a
     // pointer kept from before, decides, so a view that defined its fields anew is still right.
     const auto named = [&](int i) {
-        return view->field(i).name().compare(m_fieldName, Qt::CaseInsensitive) == 0;
+        const QString& name = view->field(i).name();
+        return name == m_fieldName || name.compare(m_fieldName, Qt::CaseInsensitive) == 0;
     };
     if (m_lastIndex < view->fieldCount() && named(m_lastIndex)) return &view->field(m_lastIndex);
     for (int i = 0; i < view->fieldCount(); ++i) {
