@@ -3,6 +3,7 @@
 #include "database/dataset.h"
 
 #include "database/error.h"
+#include "database/names.h"
 
 #include <algorithm>
 #include <utility>
@@ -50,7 +51,7 @@ void Dataset::checkColumnOf(const Field& f, std::optional<FieldType> column) con
 
 Field* Dataset::findField(const QString& name) const {
     for (const auto& f : m_fields)
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+        if (sameName(f->name(), name)) return f.get();
     return nullptr;
 }
 

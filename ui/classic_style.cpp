@@ -11,10 +11,12 @@
 namespace zachet::ui {
 namespace {
 
-// One cache for every window: the same captions appear on many pages.
+// One cache for every window: the same captions appear on many pages. It lives as long as the
+// process: the exit frees its memory at once, where taking its laid-out lines apart one by one
+// after the last window has closed would only make the program end later.
 TextLineCache& lines() {
-    static TextLineCache cache;
-    return cache;
+    static TextLineCache* const cache = new TextLineCache;
+    return *cache;
 }
 
 // The raised edge of the Windows style's frames: light and shadow outside, button face and

@@ -368,6 +368,8 @@ SelectStatement parseSelect(const QString& text) { return Parser(Tokenizer(text)
 
 // Parameter names match regardless of case, as the parameters of a query are looked up.
 QStringList parameterNames(const QString& text) {
+    // Every parameter begins with a ':'; a text without one (the common query) has none.
+    if (!text.contains(QLatin1Char(':'))) return {};
     QStringList names;
     for (const Token& token : Tokenizer(text).run()) {
         if (token.kind == TokenKind::Parameter &&

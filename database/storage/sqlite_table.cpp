@@ -236,19 +236,23 @@ void SqliteTableHandle::setColumns(const QVector<int>& columns, RowOrder order) 
     const QString desc = m_byId ? QStringLiteral("ORDER BY \"Id\" DESC, rowid DESC")
                                 : QStringLiteral("ORDER BY rowid DESC");
     const QString bound = m_byId ? QStringLiteral("(?1, ?2)") : QStringLiteral("?1");
-    sqlite3* db = m_file.db();
-    const QString& n = m_file.tableName();
-    m_first = Statement(db, select + asc + QStringLiteral(" LIMIT 1"), n);
-    m_last = Statement(db, select + desc + QStringLiteral(" LIMIT 1"), n);
-    m_after = Statement(db,
-                        select + QStringLiteral("WHERE %1 > %2 ").arg(key, bound) + asc +
-                            QStringLiteral(" LIMIT 1"),
-                        n);
-    m_before = Statement(db,
-                         select + QStringLiteral("WHERE %1 < %2 ").arg(key, bound) + desc +
-                             QStringLiteral(" LIMIT 1"),
-                         n);
-    m_byKey = Statement(db, select + QStringLiteral("WHERE rowid = ?1"), n);
+    m_first = {select + asc + QStringLiteral(" LIMIT 1"), {}};
+    m_last = {select + desc + QStringLiteral(" LIMIT 1"), {}};
+    m_after = {select + QStringLiteral("WHERE %1 > %2 ").arg(key, bound) + asc +
+                   QStringLiteral(" LIMIT 1"),
+               {}};
+    m_before = {select + QStringLiteral("WHERE %1 < %2 ").arg(key, bound) + desc +
+                    QStringLiteral(" LIMIT 1"),
+                {}};
+    m_byKey = {select + QStringLiteral("WHERE rowid = ?1"), {}};
+    // The columns are checked against the file now: the reads differ only in their order and
+    // condition on the key.
+    prepared(m_first);
+}
+
+sqlite3_stmt* SqliteTableHandle::prepared(RowRead& read) {
+    if (!read.statement) read.statement = Statement(m_file.db(), read.sql, m_file.tableName());
+    return read.statement.get();
 }
 
 std::optional<Row> SqliteTableHandle::step(sqlite3_stmt* stmt) {
@@ -264,33 +268,36 @@ std::optional<Row> SqliteTableHandle::step(sqlite3_stmt* stmt) {
     return row;
 }
 
-std::optional<Row> SqliteTableHandle::first() { return step(m_first.get()); }
+std::optional<Row> SqliteTableHandle::first() { return step(prepared(m_first)); }
 
-std::optional<Row> SqliteTableHandle::last() { return step(m_last.get()); }
+std::optional<Row> SqliteTableHandle::last() { return step(prepared(m_last)); }
 
 std::optional<Row> SqliteTableHandle::after(const Row& row) {
+    sqlite3_stmt* stmt = prepared(m_after);
     if (m_byId) {
-        sqlite3_bind_int64(m_after.get(), 1, row.orderValue.toLongLong());
-        sqlite3_bind_int64(m_after.get(), 2, row.key);
+        sqlite3_bind_int64(stmt, 1, row.orderValue.toLongLong());
+        sqlite3_bind_int64(stmt, 2, row.key);
     } else {
-        sqlite3_bind_int64(m_after.get(), 1, row.key);
+        sqlite3_bind_int64(stmt, 1, row.key);
     }
-    return step(m_after.get());
+    return step(stmt);
 }
 
 std::optional<Row> SqliteTableHandle::before(const Row& row) {
+    sqlite3_stmt* stmt = prepared(m_before);
     if (m_byId) {
-        sqlite3_bind_int64(m_before.get(), 1, row.orderValue.toLongLong());
-        sqlite3_bind_int64(m_before.get(), 2, row.key);
+        sqlite3_bind_int64(stmt, 1, row.orderValue.toLongLong());
+        sqlite3_bind_int64(stmt, 2, row.key);
     } else {
-        sqlite3_bind_int64(m_before.get(), 1, row.key);
+        sqlite3_bind_int64(stmt, 1, row.key);
     }
-    return step(m_before.get());
+    return step(stmt);
 }
 
 std::optional<Row> SqliteTableHandle::byKey(qint64 key) {
-    sqlite3_bind_int64(m_byKey.get(), 1, key);
-    return step(m_byKey.get());
+    sqlite3_stmt* stmt = prepared(m_byKey);
+    sqlite3_bind_int64(stmt, 1, key);
+    return step(stmt);
 }
 
 void SqliteTableHandle::lockRow(qint64 key) {

@@ -130,6 +130,13 @@ public:
     bool storesValuesAsGiven() const override { return true; }
 
 private:
+    // A read of setColumns' rows, prepared when it is first used: a view that is opened and
+    // read from one end only never pays for the other four.
+    struct RowRead {
+        QString sql;
+        Statement statement;
+    };
+    sqlite3_stmt* prepared(RowRead& read);
     std::optional<Row> step(sqlite3_stmt* stmt);
 
     SqliteFile m_file;
@@ -137,7 +144,7 @@ private:
     qint64 m_lockedKey = -1;
     QVector<int> m_columns;
     bool m_byId = false;
-    Statement m_first, m_last, m_after, m_before, m_byKey;
+    RowRead m_first, m_last, m_after, m_before, m_byKey;
 };
 
 class SqliteTableReader final : public TableReader {

@@ -2,6 +2,7 @@
 #include "database/storage/table_file_format.h"
 
 #include "database/error.h"
+#include "database/names.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -23,7 +24,7 @@ void takeSharedHold(const QString& tableName, const std::function<bool()>& trySh
 
 int TableSchema::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
-        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (sameName(columns.at(i).name, name)) return i;
     return -1;
 }
 
