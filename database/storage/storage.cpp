@@ -5,7 +5,6 @@
 #include "database/names.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace zachet::db {
@@ -54,6 +53,34 @@ QString declaredType(FieldType type, int size) {
     return {};
 }
 
+namespace {
+
+// The n of a declared "CHAR(n)" or "VARCHAR(n)", blanks allowed before and inside the
+// parentheses; nothing for any other text.
+std::optional<int> characterCount(QStringView t) {
+    const auto skipBlanks = [&t] {
+        while (!t.isEmpty() && (t.front() == u' ' || (t.front() >= u'\t' && t.front() <= u'\r')))
+            t = t.mid(1);
+    };
+    if (t.startsWith(u"VAR")) t = t.mid(3);
+    if (!t.startsWith(u"CHAR")) return std::nullopt;
+    t = t.mid(4);
+    skipBlanks();
+    if (!t.startsWith(u'(')) return std::nullopt;
+    t = t.mid(1);
+    skipBlanks();
+    qsizetype digits = 0;
+    while (digits < t.size() && t[digits] >= u'0' && t[digits] <= u'9') ++digits;
+    if (digits == 0) return std::nullopt;
+    const QStringView number = t.first(digits);
+    t = t.mid(digits);
+    skipBlanks();
+    if (t != u")") return std::nullopt;
+    return number.toInt();  // 0 beyond int's range
+}
+
+}  // namespace
+
 std::optional<FieldType> fieldTypeOf(const QString& declared, bool isKey, int* size) {
     const QString t = declared.trimmed().toUpper();
     *size = 0;
@@ -64,10 +91,8 @@ std::optional<FieldType> fieldTypeOf(const QString& declared, bool isKey, int* s
         return FieldType::Number;
     if (t == QStringLiteral("TEXT") || t == QStringLiteral("CLOB")) return FieldType::Memo;
     if (t == QStringLiteral("DATE")) return FieldType::Date;
-    static const QRegularExpression text(QStringLiteral("^(VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)$"));
-    const auto m = text.match(t);
-    if (m.hasMatch()) {
-        *size = m.captured(2).toInt();
+    if (const std::optional<int> count = characterCount(t)) {
+        *size = *count;
         return FieldType::Text;
     }
     return std::nullopt;

@@ -99,6 +99,51 @@ private slots:
         QCOMPARE(digest(path), before);
     }
 
+    // A text column's declared type gives its size, however it is spelled; anything else in
+    // its place is a type the engine does not know, and the file is refused.
+    void declaredTextTypesGiveTheirSize_data() {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("field");  // type and size, or the reason the file is refused
+        QTest::newRow("VARCHAR(n)") << "VARCHAR(25)"
+                                    << "String 25";
+        QTest::newRow("CHAR(n)") << "CHAR(1)"
+                                 << "String 1";
+        QTest::newRow("any letter case, blanks around the size") << "varchar ( 40 )"
+                                                                 << "String 40";
+        QTest::newRow("blanks before the parenthesis") << "CHAR\t(3)"
+                                                       << "String 3";
+        QTest::newRow("no size") << "VARCHAR"
+                                 << "unknown type 'VARCHAR'";
+        QTest::newRow("a signed size") << "VARCHAR(+25)"
+                                       << "unknown type 'VARCHAR(+25)'";
+        QTest::newRow("a fractional size") << "CHAR(2.5)"
+                                           << "unknown type 'CHAR(2.5)'";
+        QTest::newRow("two numbers") << "VARCHAR(25, 3)"
+                                     << "unknown type 'VARCHAR(25, 3)'";
+        QTest::newRow("a letter before CHAR") << "NCHAR(5)"
+                                              << "unknown type 'NCHAR(5)'";
+        QTest::newRow("a word before the type") << "LONG VARCHAR(5)"
+                                                << "unknown type 'LONG VARCHAR(5)'";
+    }
+    void declaredTextTypesGiveTheirSize() {
+        QFETCH(QString, declared);
+        QFETCH(QString, field);
+        TempDatabase db;
+        QFile file(db.filePath(QStringLiteral("x.db")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        db.exec(QStringLiteral("x.db"), QStringLiteral("CREATE TABLE x (c %1)").arg(declared));
+        auto t = tableView(QStringLiteral("x.db"));
+        QString seen;
+        const QString error = errorOf([&] {
+            t->open();
+            const Field& c = t->fieldByName(QStringLiteral("c"));
+            seen = QStringLiteral("%1 %2").arg(fieldTypeName(c.type())).arg(c.size());
+        });
+        if (seen.isEmpty()) seen = error;
+        QVERIFY2(seen.endsWith(field), qPrintable(seen));
+    }
+
     // A fault of the disk or the directory is told as what it is, not as a damaged file.
     void faultsAreToldAsWhatTheyAre_data() {
         QTest::addColumn<bool>("full");
