@@ -5,7 +5,9 @@
 //           processes (the single process three times over, for a p99 of its own);
 //   burst   no pause at all, the worst a lab can produce; 1, 10 and 40 processes.
 // Each through the engine and, as the floor the disk and SQLite set, through bare SQLite with
-// the same durability and the same wait for the write lock.
+// the same durability and the same wait for the write lock: the bare candidates take the
+// engine's write turns and use its busy handler (write_wait.h), so what differs is only the
+// engine's own work around each write, not the order in which the writers get the lock.
 //
 // Reported: registration and answer p50, p99 and max, errors, lost answers (every row read back
 // at the end and compared with what each candidate wrote) and answers per second. Targets: no

@@ -155,12 +155,16 @@ private:
 };
 
 // The same writes and reads with bare SQLite calls: the same durability (WAL,
-// synchronous=FULL) and the same wait for the write lock.
+// synchronous=FULL) and the same wait for the write lock: the engine's write turns and busy
+// handler (write_wait.h), each write in its turn as the engine's are, so that the two differ
+// only in what the engine does around a write.
 class BareCandidate {
 public:
     BareCandidate(int number, const QString& directory) : m_number(number) {
         m_journal = open(directory + QStringLiteral("/test.db"));
         m_bank = open(directory + QStringLiteral("/que.db"));
+        m_wait = std::make_unique<table_file::WriteWait>(
+            m_journal, directory + QStringLiteral("/test.db"), QStringLiteral("test.db"));
         m_insert = prepare(
             m_journal, "INSERT INTO test (Date, Fam, Im, Otch, Grupp) VALUES (?1, ?2, ?3, ?4, ?5)");
         for (int n = 1; n <= kQuestionCount; ++n)
@@ -174,6 +178,7 @@ public:
         sqlite3_finalize(m_insert);
         for (sqlite3_stmt* s : m_update) sqlite3_finalize(s);
         sqlite3_finalize(m_question);
+        m_wait.reset();
         sqlite3_close(m_journal);
         sqlite3_close(m_bank);
     }
@@ -186,7 +191,7 @@ public:
         sqlite3_bind_text(m_insert, 3, "Имя", -1, SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 4, "Отчество", -1, SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 5, group.constData(), -1, SQLITE_TRANSIENT);
-        step(m_insert, m_journal);
+        write(m_insert);
         m_row = sqlite3_last_insert_rowid(m_journal);
         readQuestion(1);
     }
@@ -195,7 +200,7 @@ public:
         sqlite3_stmt* update = m_update[size_t(n - 1)];
         sqlite3_bind_double(update, 1, answerOf(m_number, n));
         sqlite3_bind_int64(update, 2, m_row);
-        step(update, m_journal);
+        write(update);
         mark();
         if (n < kQuestionCount) readQuestion(n + 1);
     }
@@ -208,7 +213,6 @@ private:
             throw std::runtime_error("cannot open " + file.toStdString());
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
                      nullptr);
-        table_file::waitForWriteLock(db);
         return db;
     }
     static sqlite3_stmt* prepare(sqlite3* db, const QByteArray& sql) {
@@ -224,6 +228,10 @@ private:
         sqlite3_clear_bindings(s);
         if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
     }
+    void write(sqlite3_stmt* s) {
+        table_file::WriteWait::Turn turn(*m_wait);
+        step(s, m_journal);
+    }
     void readQuestion(int n) {
         sqlite3_bind_int(m_question, 1, n);
         step(m_question, m_bank);
@@ -232,6 +240,7 @@ private:
     int m_number;
     sqlite3* m_journal = nullptr;
     sqlite3* m_bank = nullptr;
+    std::unique_ptr<table_file::WriteWait> m_wait;
     sqlite3_stmt* m_insert = nullptr;
     std::array<sqlite3_stmt*, kQuestionCount> m_update{};
     sqlite3_stmt* m_question = nullptr;

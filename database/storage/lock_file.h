@@ -7,6 +7,9 @@
 //   byte 0          shared while a view has the table open;
 //                   exclusive while the engine empties the table or writes it whole
 //   byte 1 + key    exclusive while a view edits the row with that key (taken without waiting)
+//   the last byte   exclusive while a program writes to the table or waits at the head of
+//                   the queue for SQLite's write lock; the other writers wait for it in line
+//                   (the write turn, write_wait.h)
 //
 // The states of byte 0, the table's, and what moves it between them:
 //
@@ -41,6 +44,7 @@
 #include "database/engine_private.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 struct flock;
@@ -58,6 +62,7 @@ public:
 
     static constexpr std::int64_t kTableByte = 0;
     static std::int64_t rowByte(std::int64_t key) { return key + 1; }
+    static constexpr std::int64_t kWriteTurnByte = INT64_MAX;
 
     // Each takes the lock without waiting and returns true, or returns false when another
     // holder has a conflicting lock (the system says EAGAIN or EACCES). Any other failure is no
@@ -66,6 +71,13 @@ public:
     // writing), no locks left in the system (ENOLCK), and so on.
     bool tryShared(std::int64_t byte);
     bool tryExclusive(std::int64_t byte);
+    // Takes `byte` exclusively, waiting while another holder has it: the waiters are queued by
+    // the system and given the byte one after another in the order they asked. Returns false
+    // when the byte was not had before `deadline` (a CLOCK_MONOTONIC time, as steady_clock's);
+    // throws as tryExclusive does. A thread that cannot be woken at the deadline (the wake-up
+    // signal blocked in it, or taken by other code of the process) tries again every 100 µs
+    // instead, in no order.
+    bool waitExclusive(std::int64_t byte, std::chrono::steady_clock::time_point deadline);
     // Releases this holder's lock on `byte`; never throws (closing the file releases every lock
     // of the holder in any case).
     void unlock(std::int64_t byte) noexcept;

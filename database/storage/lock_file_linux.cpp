@@ -3,10 +3,15 @@
 #include "database/error.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -19,6 +24,63 @@ int setLockOfTheSystem(int fd, struct ::flock* request) {
 }
 
 LockFile::SetLockCall setLockCall = &setLockOfTheSystem;
+
+// A waiting lock call (F_OFD_SETLKW) has no time limit of its own: a timer of the waiting
+// thread sends it this signal at the deadline, and again every millisecond after it (one that
+// comes just before the call begins to wait is not lost), and the call ends with EINTR. The
+// handler does nothing; it is installed without SA_RESTART so that the call does end.
+int wakeSignal() { return SIGRTMIN + 5; }
+
+void onWake(int) {}
+
+// Whether the calling thread can be woken from a waiting lock call by wakeSignal(): the
+// handler installed (once per process, and only where no other code handles that signal) and
+// the signal not blocked in this thread.
+bool canWakeThisThread() {
+    static const bool installed = [] {
+        struct sigaction old {};
+        if (::sigaction(wakeSignal(), nullptr, &old) != 0) return false;
+        if ((old.sa_flags & SA_SIGINFO) || (old.sa_handler != SIG_DFL && old.sa_handler != onWake))
+            return false;
+        struct sigaction wake {};
+        wake.sa_handler = onWake;
+        sigemptyset(&wake.sa_mask);
+        return ::sigaction(wakeSignal(), &wake, nullptr) == 0;
+    }();
+    sigset_t blocked;
+    return installed && ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 &&
+           !sigismember(&blocked, wakeSignal());
+}
+
+// A timer that sends wakeSignal() to the calling thread from `deadline` on, every millisecond.
+class DeadlineTimer {
+public:
+    explicit DeadlineTimer(std::chrono::steady_clock::time_point deadline) {
+        struct sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = wakeSignal();
+        event._sigev_un._tid = ::gettid();
+        if (::timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0) return;
+        const auto left =
+            std::max(std::chrono::nanoseconds(1), deadline - std::chrono::steady_clock::now());
+        struct itimerspec when {};
+        when.it_value.tv_sec = time_t(left.count() / 1000000000);
+        when.it_value.tv_nsec = long(left.count() % 1000000000);
+        when.it_interval.tv_nsec = 1000000;
+        m_armed = ::timer_settime(m_timer, 0, &when, nullptr) == 0;
+        if (!m_armed) ::timer_delete(m_timer);
+    }
+    ~DeadlineTimer() {
+        if (m_armed) ::timer_delete(m_timer);
+    }
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+    bool isArmed() const { return m_armed; }
+
+private:
+    timer_t m_timer{};
+    bool m_armed = false;
+};
 
 // A request for one byte of the lock file.
 struct flock request(short type, std::int64_t byte) {
@@ -83,6 +145,28 @@ void LockFile::fail(std::int64_t byte, int error) const {
 }
 
 bool LockFile::tryShared(std::int64_t byte) { return tryLock(F_RDLCK, byte); }
+
+bool LockFile::waitExclusive(std::int64_t byte, std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    if (tryExclusive(byte)) return true;
+    if (canWakeThisThread()) {
+        DeadlineTimer timer(deadline);
+        if (timer.isArmed()) {
+            struct flock fl = request(F_WRLCK, byte);
+            while (Clock::now() < deadline) {
+                if (::fcntl(m_fd, F_OFD_SETLKW, &fl) == 0) return true;
+                if (errno != EINTR) fail(byte, errno);
+                // Woken by the timer at the deadline, or by another signal: the loop says which.
+            }
+            return tryExclusive(byte);
+        }
+    }
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (tryExclusive(byte)) return true;
+    }
+    return false;
+}
 
 bool LockFile::tryExclusive(std::int64_t byte) { return tryLock(F_WRLCK, byte); }
 

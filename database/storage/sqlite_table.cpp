@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -76,7 +77,7 @@ void SqliteFile::openForWriting(bool writable) {
     if (!m_db)
         throwEngineError(QStringLiteral("Cannot open table '%1': out of memory").arg(m_name));
     sqlite3_extended_result_codes(m_db, 1);
-    table_file::waitForWriteLock(m_db);
+    m_wait = std::make_unique<table_file::WriteWait>(m_db, m_path, m_name);
     try {
         if (rc != SQLITE_OK) fail(QStringLiteral("Cannot open table '%1'").arg(m_name));
         if (m_writable) {
@@ -92,6 +93,7 @@ void SqliteFile::openForWriting(bool writable) {
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
         }
     } catch (...) {
+        m_wait.reset();
         sqlite3_close(m_db);
         m_db = nullptr;
         throw;
@@ -101,6 +103,7 @@ void SqliteFile::openForWriting(bool writable) {
 SqliteFile::~SqliteFile() {
     m_statements.clear();
     m_selects.clear();
+    m_wait.reset();
     sqlite3_close(m_db);
 }
 
@@ -138,6 +141,8 @@ void SqliteFile::exec(const QString& sql) {
 }
 
 void SqliteFile::run(sqlite3_stmt* stmt) {
+    std::optional<table_file::WriteWait::Turn> turn;
+    if (m_wait) turn.emplace(*m_wait);
     ResetOnExit reset{stmt};
     const int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)

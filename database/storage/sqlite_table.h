@@ -23,6 +23,9 @@ struct sqlite3_stmt;
 namespace zachet::db {
 
 class LockFile;
+namespace table_file {
+class WriteWait;
+}
 
 // How a table file is opened.
 enum class FileAccess {
@@ -66,7 +69,8 @@ public:
 
     [[noreturn]] void fail(const QString& what) const;  // adds SQLite's own message
     void exec(const QString& sql);
-    // Steps a statement to its end (no rows); throws on failure.
+    // Steps a write statement to its end (no rows), in its write turn (write_wait.h); throws on
+    // failure.
     void run(sqlite3_stmt* stmt);
 
     QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type) const;
@@ -92,6 +96,7 @@ private:
     void openForWriting(bool writable);
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<table_file::WriteWait> m_wait;  // for a file opened for writing
     std::unique_ptr<QTemporaryDir> m_copy;  // what m_db reads when the check replayed a copy
     QString m_path;
     QString m_name;

@@ -1,8 +1,9 @@
 #include "database/storage/write_wait.h"
 
+#include "database/error.h"
+#include "database/storage/lock_file.h"
+
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <sqlite3.h>
 #include <time.h>
 
@@ -12,37 +13,81 @@ namespace {
 
 constexpr int kFirstPauseUs = 20;
 constexpr int kPauseGrowthUs = 5;  // added at each retry
-constexpr int kLongestPauseUs = 1000;
-
-using Clock = std::chrono::steady_clock;
-
-// When the present wait began. SQLite calls the handler with retry 0 at the start of each wait,
-// and a connection is used by one thread at a time, its waits one after another, so one start
-// per thread serves every connection of that thread.
-thread_local Clock::time_point waitStarted;
+constexpr int kLongestPauseUs = 200;
+// SQLite's own automatic checkpoint size, which the commit hook keeps.
+constexpr int kCheckpointFrames = 1000;
 
 void pause(int us) {
     timespec t{0, long(us) * 1000};
     while (nanosleep(&t, &t) != 0) {}
 }
 
-int onBusy(void* limit, int retry) {
-    const Clock::time_point now = Clock::now();
-    if (retry == 0) waitStarted = now;
-    const auto timeout = std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(limit));
-    if (now - waitStarted >= timeout) return 0;  // give up: the write fails as busy
-    pause(writeRetryPauseUs(retry));
-    return 1;
-}
-
 }  // namespace
 
-int writeRetryPauseUs(int retry) {
+WriteWait::WriteWait(sqlite3* db, const QString& tablePath, const QString& tableName, int timeoutMs)
+    : m_db(db), m_tablePath(tablePath), m_tableName(tableName), m_timeout(timeoutMs) {
+    sqlite3_busy_handler(m_db, &WriteWait::onBusy, this);
+    sqlite3_wal_hook(m_db, &WriteWait::onCommitted, this);
+}
+
+WriteWait::~WriteWait() {
+    giveTurn();
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(m_db, kCheckpointFrames);
+}
+
+int WriteWait::retryPauseUs(int retry) {
     return std::min(kLongestPauseUs, kFirstPauseUs + kPauseGrowthUs * std::max(0, retry));
 }
 
-void waitForWriteLock(sqlite3* db, int timeoutMs) {
-    sqlite3_busy_handler(db, onBusy, reinterpret_cast<void*>(std::intptr_t(timeoutMs)));
+int WriteWait::onBusy(void* data, int retry) {
+    auto& wait = *static_cast<WriteWait*>(data);
+    const Clock::time_point now = Clock::now();
+    // SQLite calls with retry 0 at the start of each wait; within a turn the wait began with it.
+    if (retry == 0 && !wait.m_inTurn) wait.m_began = now;
+    if (now - wait.m_began >= wait.m_timeout) return 0;  // give up: the write fails as busy
+    pause(retryPauseUs(retry));
+    return 1;
+}
+
+int WriteWait::onCommitted(void* data, sqlite3* db, const char* name, int frames) {
+    static_cast<WriteWait*>(data)->giveTurn();
+    if (frames >= kCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void WriteWait::takeTurn() {
+    m_began = Clock::now();
+    m_inTurn = true;
+    if (m_noTurns) return;
+    try {
+        if (!m_turns) m_turns = std::make_unique<LockFile>(m_tablePath, m_tableName);
+        m_haveTurn = m_turns->waitExclusive(LockFile::kWriteTurnByte, m_began + m_timeout);
+    } catch (const DatabaseError&) {
+        // No turns for this file here (a lock file that cannot be made or written): the
+        // writer waits for SQLite's lock alone.
+        m_noTurns = true;
+        m_turns.reset();
+    }
+}
+
+void WriteWait::giveTurn() noexcept {
+    if (!m_haveTurn) return;
+    m_turns->unlock(LockFile::kWriteTurnByte);
+    m_haveTurn = false;
+}
+
+WriteWait::Turn::Turn(WriteWait& wait) {
+    if (!sqlite3_get_autocommit(wait.m_db)) return;  // a transaction has the lock already
+    m_wait = &wait;
+    wait.takeTurn();
+}
+
+WriteWait::Turn::~Turn() {
+    if (!m_wait) return;
+    m_wait->giveTurn();
+    m_wait->m_inTurn = false;
 }
 
 }  // namespace zachet::db::table_file
