@@ -7,9 +7,9 @@
 //   byte 0          shared while a view has the table open;
 //                   exclusive while the engine empties the table or writes it whole
 //   byte 1 + key    exclusive while a view edits the row with that key (taken without waiting)
-//   the last byte   exclusive while a program writes to the table or waits at the head of
-//                   the queue for SQLite's write lock; the other writers wait for it in line
-//                   (the write turn, write_wait.h)
+//   the last byte   the write turn: exclusive while a writer is first in line for SQLite's
+//                   write lock, until its write is about to be committed; the other writers
+//                   wait for it in line (write_wait.h)
 //
 // The states of byte 0, the table's, and what moves it between them:
 //

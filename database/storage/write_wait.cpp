@@ -14,8 +14,6 @@ namespace {
 constexpr int kFirstPauseUs = 20;
 constexpr int kPauseGrowthUs = 5;  // added at each retry
 constexpr int kLongestPauseUs = 200;
-// SQLite's own automatic checkpoint size, which the commit hook keeps.
-constexpr int kCheckpointFrames = 1000;
 
 void pause(int us) {
     timespec t{0, long(us) * 1000};
@@ -27,13 +25,13 @@ void pause(int us) {
 WriteWait::WriteWait(sqlite3* db, const QString& tablePath, const QString& tableName, int timeoutMs)
     : m_db(db), m_tablePath(tablePath), m_tableName(tableName), m_timeout(timeoutMs) {
     sqlite3_busy_handler(m_db, &WriteWait::onBusy, this);
-    sqlite3_wal_hook(m_db, &WriteWait::onCommitted, this);
+    sqlite3_commit_hook(m_db, &WriteWait::onCommitting, this);
 }
 
 WriteWait::~WriteWait() {
     giveTurn();
     sqlite3_busy_handler(m_db, nullptr, nullptr);
-    sqlite3_wal_autocheckpoint(m_db, kCheckpointFrames);
+    sqlite3_commit_hook(m_db, nullptr, nullptr);
 }
 
 int WriteWait::retryPauseUs(int retry) {
@@ -50,11 +48,9 @@ int WriteWait::onBusy(void* data, int retry) {
     return 1;
 }
 
-int WriteWait::onCommitted(void* data, sqlite3* db, const char* name, int frames) {
+int WriteWait::onCommitting(void* data) {
     static_cast<WriteWait*>(data)->giveTurn();
-    if (frames >= kCheckpointFrames)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    return SQLITE_OK;
+    return 0;  // go on with the commit
 }
 
 void WriteWait::takeTurn() {

@@ -14,19 +14,21 @@
 //                 program that takes no turns (the admin tool's whole-table writes, another
 //                 SQLite program) or by a write that came before: again after 20 µs, the pause
 //                 growing by 5 µs per try to at most 200 µs. It gives the turn on as soon as
-//                 its write is committed (before SQLite's checkpoint that may follow, which
-//                 needs no write lock) or has failed.
+//                 it has the lock and its write is about to be committed (SQLite's commit
+//                 hook), or when the write failed: the next in line is then awake and trying
+//                 while this write goes to the disk, and has the lock the moment it is free.
 //
-// Trying again with growing pauses alone, as every writer did before, hands the lock to
-// whoever happens to try first after it is free: the writer that has waited longest tries
-// least often and keeps losing to the newcomers, so in a classroom writing at once a few
-// answers waited hundreds of milliseconds while the lock was never idle.
+// Trying again with growing pauses alone hands the lock to whoever happens to try first
+// after it is free: the writer that has waited longest tries least often and keeps losing
+// to the newcomers, so in a classroom writing at once a few answers waited hundreds of
+// milliseconds while the lock was never idle.
 //
 // The whole wait, for the turn and then for the lock, lasts at most `timeoutMs`; the write
-// then fails with the engine's "busy" message (SqliteFile::fail). A write inside a transaction
-// already has the lock, and a statement that does not write never waits for a turn. When the
-// turn cannot be had at all (no lock file can be made or written), the writer waits for the
-// lock alone, as before.
+// then fails with the engine's "busy" message (SqliteFile::fail). A writer that keeps its turn
+// and never finishes (a stopped process) holds the others up only until their limit: they then
+// try the lock once, as if there were no turns. A write inside a transaction already has the
+// lock, and a statement that does not write never waits for a turn. When the turn cannot be had
+// at all (no lock file can be made or written), the writer waits for the lock alone.
 #pragma once
 
 #include "database/engine_private.h"
@@ -48,7 +50,7 @@ namespace zachet::db::table_file {
 class WriteWait {
 public:
     // Installs the wait on `db`, the connection to the table file at `tablePath` (called
-    // `tableName` in messages), in place of SQLite's default busy handler and WAL checkpoint
+    // `tableName` in messages), as its busy handler (in place of SQLite's default) and commit
     // hook. It must live as long as `db` is open.
     WriteWait(sqlite3* db, const QString& tablePath, const QString& tableName,
               int timeoutMs = kBusyTimeoutMs);
@@ -76,7 +78,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static int onBusy(void* wait, int retry);
-    static int onCommitted(void* wait, sqlite3* db, const char* name, int frames);
+    static int onCommitting(void* wait);
     void takeTurn();
     void giveTurn() noexcept;
 
