@@ -9,6 +9,7 @@
 #include "database/error.h"
 #include "database/field.h"
 #include "database/formats.h"
+#include "database/names.h"
 #include "database/query.h"
 #include "database/table.h"
 #include "database/tables.h"

@@ -1,6 +1,7 @@
 #include "ui/field_link.h"
 
 #include "database/dataset.h"
+#include "database/names.h"
 #include "ui/data_source.h"
 #include "ui/guard.h"
 
@@ -45,10 +46,7 @@ db::Field* FieldLink::field() const {
     // Where the field stood last time is checked first: a control asks for its field many times
     // for every move, and a view's fields rarely change places. What stands there now, not a
     // pointer kept from before, decides, so a view that defined its fields anew is still right.
-    const auto named = [&](int i) {
-        const QString& name = view->field(i).name();
-        return name == m_fieldName || name.compare(m_fieldName, Qt::CaseInsensitive) == 0;
-    };
+    const auto named = [&](int i) { return db::sameName(view->field(i).name(), m_fieldName); };
     if (m_lastIndex < view->fieldCount() && named(m_lastIndex)) return &view->field(m_lastIndex);
     for (int i = 0; i < view->fieldCount(); ++i) {
         if (!named(i)) continue;
