@@ -22,16 +22,22 @@ inline std::unique_ptr<db::Table> openResultsJournal(const QString& alias) {
 }
 
 // One Edit, Set and Post per iteration on the journal's last row, Q7 taking 5 and 7 in turn so
-// that every Post writes a change.
-inline void runAnswerCycle(benchmark::State& state, db::Table& journal) {
+// that every Post writes a change; then `andThen(i)`, i counting the iterations from 0.
+template <class AndThen>
+void runAnswerCycle(benchmark::State& state, db::Table& journal, AndThen andThen) {
     journal.last();
     db::Field& q7 = journal.fieldByName(QStringLiteral("Q7"));
     int i = 0;
     for (auto _ : state) {
         journal.edit();
-        q7.setAsString((i++ & 1) ? QStringLiteral("7") : QStringLiteral("5"));
+        q7.setAsString((i & 1) ? QStringLiteral("7") : QStringLiteral("5"));
         journal.post();
+        andThen(i++);
     }
+}
+
+inline void runAnswerCycle(benchmark::State& state, db::Table& journal) {
+    runAnswerCycle(state, journal, [](int) {});
 }
 
 }  // namespace zachet::bench

@@ -104,23 +104,17 @@ void BM_Answer_EngineCycle(benchmark::State& state) {
 // Query of the program's text with nothing bound to it.
 void BM_Answer_EngineCycleWithQuestion(benchmark::State& state) {
     auto journal = bench::openResultsJournal(QStringLiteral("db"));
-    journal->last();
-    db::Field& q7 = journal->fieldByName(QStringLiteral("Q7"));
     std::array<db::Query, 2> questions;
     for (int n = 1; n <= 2; ++n) {
         questions[size_t(n - 1)].setDatabaseName(QStringLiteral("db"));
         questions[size_t(n - 1)].setSql(questionSql(n));
     }
     runQuery(questions[0]);
-    int i = 0;
-    for (auto _ : state) {
+    bench::runAnswerCycle(state, *journal, [&](int i) {
         const int n = 1 + (i & 1);
-        journal->edit();
-        q7.setAsString((i++ & 1) ? QStringLiteral("7") : QStringLiteral("5"));
-        journal->post();
         questions[size_t(n - 1)].close();
         runQuery(questions[size_t(2 - n)]);
-    }
+    });
 }
 
 // The parts of an answer, on a program at question 1.
