@@ -62,7 +62,7 @@ void TForm2::buildHeader() {
     Panel1 = new BevelPanel(kSilver, this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(kPanel1);
-    DBEdit151 = ui::boundControl<ui::DataEdit>(
+    DBEdit151 = ui::boundControl<ui::DataTextBlock>(
         Panel1, QStringLiteral("DBEdit151"), QStringLiteral("ball"), {296, 24, 57, 21}, DM1->DTS1);
     DBEdit151->setVisible(false);
     DBText1 = boundHeaderLabel(Panel1, QStringLiteral("DBText1"), {18, 8, 231, 25},

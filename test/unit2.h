@@ -18,8 +18,8 @@
 #include "test/bevel_panel.h"
 #include "test/page_control.h"
 #include "test/unit2_page.h"
-#include "ui/data_edit.h"
 #include "ui/data_label.h"
+#include "ui/data_text_block.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -48,7 +48,10 @@ public:
     ui::DataLabel* DBText4;  // Grupp
     ui::DataLabel* DBText5;  // Date
     QLabel* Label1;
-    ui::DataEdit* DBEdit151;  // the score `ball`, hidden; Form5 reads its text
+    // The score `ball`: never shown and only read (Form5 reads its text), so a hidden text
+    // block that holds its field's text as an edit would, without a line editor to lay it out
+    // again at every answer.
+    ui::DataTextBlock* DBEdit151;
     BevelPanel* Panel2;
     PageControl* PageControl1;
 
