@@ -156,14 +156,17 @@ Param& Query::paramByName(const QString& name) {
     fail(QString::fromLatin1(msg::kParameterNotFound).arg(name));
 }
 
+void Query::parseSql() {
+    if (m_plan) return;
+    auto plan = std::make_unique<Plan>();
+    plan->statement = sql::parseSelect(m_sql.join(QLatin1Char('\n')));
+    m_plan = std::move(plan);
+}
+
 void Query::prepare() {
     if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
     m_prepared = false;
-    if (!m_plan) {
-        auto plan = std::make_unique<Plan>();
-        plan->statement = sql::parseSelect(m_sql.join(QLatin1Char('\n')));
-        m_plan = std::move(plan);
-    }
+    parseSql();
     m_plan->reader.reset();
     m_plan->storage = Connection::storageFor(databaseName());
     const auto& st = m_plan->statement;

@@ -55,6 +55,13 @@ public:
     void prepare();
     bool isPrepared() const { return m_prepared; }
 
+    // The first half of prepare(): reads the statement into the query's plan without touching
+    // the database, so that prepare() has only the table and its columns left to check. For a
+    // program that knows its statements early and runs each of them once, later. Throws as
+    // prepare() would for a text that does not parse; setting the text again undoes it.
+    void parseSql();
+    bool isParsed() const { return m_plan != nullptr; }
+
     int paramCount() const { return int(m_params.size()); }
     Param& paramByName(const QString& name);  // "<Name>: Parameter 'X' not found"
 

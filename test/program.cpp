@@ -19,10 +19,16 @@ void createProgram(ui::Application& app) {
     app.createForm(Form2);
     app.createForm(Form5);
     // The fifty question pages are half of the start-up: the candidate sees the registration
-    // window first, and they are built in the first idle moment after it is on the screen.
-    // "Да" pressed before that builds them as it shows the test window.
-    if (Form4 && Form2)
-        ui::atFirstPaint(Form4, [] { QTimer::singleShot(0, Form2, [] { Form2->buildPages(); }); });
+    // window first, and they are built in the first idle moment after it is on the screen,
+    // their question texts parsed with them. "Да" pressed before that builds them as it shows
+    // the test window.
+    if (Form4 && DM1 && Form2)
+        ui::atFirstPaint(Form4, [] {
+            QTimer::singleShot(0, Form2, [] {
+                Form2->buildPages();
+                DM1->parseQuestions();
+            });
+        });
 }
 
 }  // namespace zachet::testprogram

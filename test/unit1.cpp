@@ -69,6 +69,10 @@ void TDM1::runQuestion(int n) {
     runQuery(*Q(n));
 }
 
+void TDM1::parseQuestions() {
+    for (db::Query* question : m_questions) question->parseSql();
+}
+
 void runQuery(db::Query& query) {
     query.close();
     query.prepare();

@@ -33,6 +33,9 @@ public:
     // at the end instead of at each notification of the steps.
     void closeQuestion(int n);
     void runQuestion(int n);
+    // Parses the fifty question texts ahead of their runs, so that an answer does not parse the
+    // next question's text. Start-up leaves it for an idle moment (program.cpp).
+    void parseQuestions();
 
     db::Connection* Db1;
     db::Table* Table1;

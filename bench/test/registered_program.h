@@ -7,6 +7,7 @@
 #include "test/unit4.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace zachet::bench {
 
@@ -16,6 +17,11 @@ public:
         testprogram::createProgram(m_app);
         using testprogram::Form4;
         Form4->show();
+        // A candidate takes seconds to fill the window in: the idle moment after its first
+        // paint, which builds the question pages, has passed before "Да" is pressed.
+        const QDeadlineTimer limit(10000);
+        while (!testprogram::Form2->pagesBuilt() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         Form4->Edit1->setText(QStringLiteral("Замеров"));
         Form4->Edit4Enter();
         Form4->BitBtn1->click();

@@ -59,6 +59,7 @@ public:
             q = std::make_unique<db::Query>();
             q->setDatabaseName(QStringLiteral("db"));
             q->setSql(testprogram::questionSql(n));
+            q->parseSql();  // as the test program does in its first idle moment
         }
         m_tabs.show();
         load(1);

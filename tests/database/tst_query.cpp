@@ -236,27 +236,38 @@ private slots:
         QCOMPARE(got, (QStringList{"ЯковЯ3", "БорисБ2", "АнтонА1"}));
     }
 
+    // Each fault is reported by prepare(); a text parsed ahead (parseSql) reports the same,
+    // and only a fault of the text itself is found without looking at the database.
     void prepareErrorsAreClear_data() {
         QTest::addColumn<QStringList>("sql");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("inTheText");
         QTest::newRow("unknown column")
-            << QStringList{"SELECT Nope FROM \"que.db\""} << "column 'Nope' not found";
-        QTest::newRow("unknown alias")
-            << QStringList{"SELECT X.Nom FROM \"que.db\" Que"} << "unknown table or alias 'X'";
+            << QStringList{"SELECT Nope FROM \"que.db\""} << "column 'Nope' not found" << false;
+        QTest::newRow("unknown alias") << QStringList{"SELECT X.Nom FROM \"que.db\" Que"}
+                                       << "unknown table or alias 'X'" << false;
         QTest::newRow("missing table")
-            << QStringList{"SELECT Nom FROM \"nope.db\""} << "Table 'nope.db' not found";
+            << QStringList{"SELECT Nom FROM \"nope.db\""} << "Table 'nope.db' not found" << false;
         QTest::newRow("outside the subset")
-            << QStringList{"DELETE FROM \"que.db\""} << "Invalid SQL statement";
+            << QStringList{"DELETE FROM \"que.db\""} << "Invalid SQL statement" << true;
         QTest::newRow("path in table name")
-            << QStringList{"SELECT Nom FROM \"../que.db\""} << "Invalid table name";
+            << QStringList{"SELECT Nom FROM \"../que.db\""} << "Invalid table name" << false;
     }
     void prepareErrorsAreClear() {
         QFETCH(QStringList, sql);
         QFETCH(QString, expected);
-        auto q = queryView(sql);
-        const QString message = errorOf([&] { q->prepare(); });
-        QVERIFY2(message.contains(expected), qPrintable(message));
-        QVERIFY(!q->isPrepared());
+        QFETCH(bool, inTheText);
+        for (const bool parsedAhead : {false, true}) {
+            auto q = queryView(sql);
+            const QString none = errorOf([] {});
+            const QString atParse = parsedAhead ? errorOf([&] { q->parseSql(); }) : none;
+            QCOMPARE(atParse != none, parsedAhead && inTheText);
+            QCOMPARE(q->isParsed(), parsedAhead && !inTheText);
+            const QString message = errorOf([&] { q->prepare(); });
+            QVERIFY2(message.contains(expected), qPrintable(message));
+            if (atParse != none) QCOMPARE(atParse, message);
+            QVERIFY(!q->isPrepared());
+        }
     }
 
     void unboundParameterIsRefusedAtOpen() {

@@ -236,6 +236,7 @@ private slots:
         TestSession s(50);
         testprogram::TForm2* window = testprogram::Form2;  // as it stands, nothing completed
         QVERIFY(!window->pagesBuilt());
+        QVERIFY(!s.dm1().Q(2)->isParsed());
         if (yesAtOnce) {
             s.form4().Edit4Enter();
             s.form4().BitBtn1->click();
@@ -244,6 +245,8 @@ private slots:
             QTRY_VERIFY(window->pagesBuilt());
             QVERIFY(!window->isVisible());
         }
+        // The question texts are parsed in that moment too, so that no answer parses one.
+        for (int n = 1; n <= db::kQuestionCount; ++n) QTRY_VERIFY(s.dm1().Q(n)->isParsed());
         QCOMPARE(window->PageControl1->count(), 50);
         QCOMPARE(window->PageControl1->currentIndex(), 0);
         QCOMPARE(window->page(1).question->text(),
