@@ -96,7 +96,8 @@ private:
     void openForWriting(bool writable);
 
     sqlite3* m_db = nullptr;
-    std::unique_ptr<table_file::WriteWait> m_wait;  // for a file opened for writing
+    // The wait for the write lock, on every connection: a reader too can find the file busy.
+    std::unique_ptr<table_file::WriteWait> m_wait;
     std::unique_ptr<QTemporaryDir> m_copy;  // what m_db reads when the check replayed a copy
     QString m_path;
     QString m_name;
