@@ -91,8 +91,21 @@ install_packages() {
   "${sudo[@]}" apt-get install -y -q "${options[@]}" "${missing[@]}"
 }
 
+# A disk that fills stops the compiler halfway with "No space left on device"; this says so
+# before the build starts. A build directory takes about 0.9 GB, the sanitizers' about 1.6 GB.
+warn_if_disk_is_small() {
+  local dir="$build" free_kb
+  [ -d "$dir" ] || dir="$root"
+  free_kb=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
+  if [ "${free_kb:-0}" -lt 2000000 ]; then
+    printf 'run.sh: warning: only %d MB free on the disk of %s; a build directory takes up to 1.6 GB\n' \
+      $((free_kb / 1024)) "$dir" >&2
+  fi
+}
+
 # Configures and builds into $build; extra arguments go to the configure step.
 build_all() {
+  warn_if_disk_is_small
   cmake -S "$root" -B "$build" -G Ninja "$@"
   cmake --build "$build"
 }
