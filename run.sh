@@ -96,8 +96,10 @@ install_packages() {
 warn_if_disk_is_small() {
   local dir="$build" free_kb
   [ -d "$dir" ] || dir="$root"
-  free_kb=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
-  if [ "${free_kb:-0}" -lt 2000000 ]; then
+  # Only a warning: a disk df cannot tell about builds as any other.
+  free_kb=$(df -Pk "$dir" 2>/dev/null | awk 'NR == 2 { print $4 }') || return 0
+  [[ $free_kb =~ ^[0-9]+$ ]] || return 0
+  if [ "$free_kb" -lt 2000000 ]; then
     printf 'run.sh: warning: only %d MB free on the disk of %s; a build directory takes up to 1.6 GB\n' \
       $((free_kb / 1024)) "$dir" >&2
   fi
