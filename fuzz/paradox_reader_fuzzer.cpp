@@ -3,7 +3,7 @@
 // outside their buffers.
 //
 // Wired into fuzz/CMakeLists.txt with zachet_add_fuzzer(): the seeds are the real tables of the
-// shared fixtures, written into the scratch corpus by paradox_reader_seeds.cpp:
+// fixtures in tests/fixtures, written into the scratch corpus by paradox_reader_seeds.cpp:
 //
 //   zachet_add_fuzzer(fuzz_paradox_reader SOURCES paradox_reader_fuzzer.cpp LIBS zachet_paradox
 //                     SEED_SOURCES paradox_reader_seeds.cpp SEED_LIBS zachet_paradox)

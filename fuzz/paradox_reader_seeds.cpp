@@ -1,4 +1,4 @@
-// Seeds for fuzz_paradox_reader: every real Paradox table of the shared fixtures, read where
+// Seeds for fuzz_paradox_reader: every real Paradox table of tests/fixtures, read where
 // they lie, each with its memo file when it has one (paradox_input.h), written into the
 // scratch corpus given as the argument.
 
