@@ -1,6 +1,9 @@
-# The engine's public face, checked (run as the test engine_public_face):
-#  - the programs, ui/, report/ and tools/ include from database/ only database/database.h and
-#    the headers it offers (those it includes, and theirs, within database/);
+# The layers and the engine's public face, checked (run as the test engine_public_face):
+#  - each layer's sources include from the project's other folders only from the layers it may
+#    use (the table below): no arrow runs back up, no program uses the admin tool, and neither
+#    program uses the other;
+#  - those layers include from database/ only database/database.h and the headers it offers
+#    (those it includes, and theirs, within database/);
 #  - every header of the engine's private parts (database/storage/, database/sql/) includes
 #    database/engine_private.h, which stops a build that is not the engine's own.
 #
@@ -10,12 +13,23 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
 
-# The database/ headers that `file` includes.
-function(database_includes file out)
-  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"database/")
+# The layers above the engine and the folders each may include from, besides its own.
+set(layers exchange ui report tools examiner test)
+set(uses_exchange database)
+set(uses_ui database)
+set(uses_report database ui)
+set(uses_tools database exchange)
+set(uses_examiner database exchange ui report)
+set(uses_test database exchange ui report)
+# The folders an include is checked against: every layer, and what no layer may use.
+set(folders database ${layers} tests bench fuzz)
+
+# The headers that `file` includes from the folder `folder`.
+function(includes_from file folder out)
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"${folder}/")
   set(found "")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"(database/[^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"(${folder}/[^\"]+)\".*" "\\1" header "${line}")
     list(APPEND found "${header}")
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
@@ -26,7 +40,7 @@ set(offered "database/database.h")
 set(queue "database/database.h")
 while(queue)
   list(POP_FRONT queue current)
-  database_includes("${current}" next)
+  includes_from("${current}" database next)
   foreach(header IN LISTS next)
     if(NOT header IN_LIST offered AND EXISTS "${SOURCE_DIR}/${header}")
       list(APPEND offered "${header}")
@@ -36,14 +50,25 @@ while(queue)
 endwhile()
 
 set(failures "")
-foreach(layer examiner test ui report tools)
+foreach(layer IN LISTS layers)
   file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/*.cpp"
        "${SOURCE_DIR}/${layer}/*.h")
   foreach(source IN LISTS sources)
-    database_includes("${source}" headers)
-    foreach(header IN LISTS headers)
-      if(NOT header IN_LIST offered)
-        list(APPEND failures "${source} includes ${header}, which database/database.h does not offer")
+    foreach(folder IN LISTS folders)
+      includes_from("${source}" "${folder}" headers)
+      if(NOT headers OR folder STREQUAL layer)
+        continue()
+      endif()
+      list(GET headers 0 header)
+      if(NOT folder IN_LIST uses_${layer})
+        list(JOIN uses_${layer} ", " allowed)
+        list(APPEND failures "${source} includes ${header}: ${layer}/ may use only ${allowed}")
+      elseif(folder STREQUAL "database")
+        foreach(header IN LISTS headers)
+          if(NOT header IN_LIST offered)
+            list(APPEND failures "${source} includes ${header}, which database/database.h does not offer")
+          endif()
+        endforeach()
       endif()
     endforeach()
   endforeach()
@@ -52,7 +77,7 @@ endforeach()
 file(GLOB private RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/database/storage/*.h"
      "${SOURCE_DIR}/database/sql/*.h")
 foreach(header IN LISTS private)
-  database_includes("${header}" headers)
+  includes_from("${header}" database headers)
   if(NOT "database/engine_private.h" IN_LIST headers)
     list(APPEND failures "${header} is private to the engine but does not include database/engine_private.h")
   endif()
@@ -60,7 +85,7 @@ endforeach()
 
 if(failures)
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "The engine's public face is broken:\n  ${text}")
+  message(FATAL_ERROR "The layers or the engine's public face are broken:\n  ${text}")
 endif()
 list(LENGTH offered count)
 message(STATUS "Public face: ${count} headers offered by database/database.h; nothing else used")

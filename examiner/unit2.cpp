@@ -2,7 +2,7 @@
 
 #include "examiner/unit4.h"
 #include "examiner/unit5.h"
-#include "tools/exchange/results_export.h"
+#include "exchange/results_export.h"
 #include "ui/bound_control_factory.h"
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"

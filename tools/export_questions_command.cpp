@@ -1,9 +1,9 @@
 // export-questions FILE: the question bank as CSV, GIFT or Moodle XML.
 
+#include "exchange/question_files.h"
 #include "tools/admin_error.h"
 #include "tools/commands.h"
 #include "tools/console.h"
-#include "tools/exchange/question_files.h"
 #include "tools/target_database.h"
 
 namespace zachet::admin {

@@ -1,9 +1,9 @@
 // export-results FILE [--format csv|xlsx]: the results journal as a spreadsheet file.
 
+#include "exchange/results_export.h"
 #include "tools/admin_error.h"
 #include "tools/commands.h"
 #include "tools/console.h"
-#include "tools/exchange/results_export.h"
 #include "tools/target_database.h"
 
 namespace zachet::admin {

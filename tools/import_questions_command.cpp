@@ -1,10 +1,10 @@
 // import-questions FILE: replaces the question bank with the questions of a file, whole or not
 // at all, keeping the previous bank in the archive folder.
 
+#include "exchange/question_files.h"
 #include "tools/admin_error.h"
 #include "tools/commands.h"
 #include "tools/console.h"
-#include "tools/exchange/question_files.h"
 #include "tools/target_database.h"
 
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 // writes the results spreadsheet to the file the user names.
 #include "database/database.h"
 #include "examiner_session.h"
+#include "exchange/results_export.h"
 #include "tests/support/error_of.h"
-#include "tools/exchange/results_export.h"
 #include "ui/classic_style.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // the format included; fractions go to Moodle's grades and back to digits; a bad file is
 // refused with one line naming the question.
 
-#include "tools/exchange/csv_format.h"
-#include "tools/exchange/question_files.h"
+#include "exchange/csv_format.h"
+#include "exchange/question_files.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 // sheet's order, and LibreOffice reading the CSV and the workbook back cell by cell.
 
 #include "database/database.h"
+#include "exchange/csv_format.h"
+#include "exchange/exchange_error.h"
+#include "exchange/results_export.h"
 #include "tests/support/temp_database.h"
-#include "tools/exchange/csv_format.h"
-#include "tools/exchange/exchange_error.h"
-#include "tools/exchange/results_export.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -3,9 +3,9 @@
 // spreadsheet, and the archive of the results journal listed, restored and pruned.
 
 #include "database/database.h"
+#include "exchange/results_export.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_database.h"
-#include "tools/exchange/results_export.h"
 
 #include <QCryptographicHash>
 #include <QDir>

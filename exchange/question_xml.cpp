@@ -13,7 +13,7 @@
 // Reading skips category entries and every element it does not need, and names each question
 // of another type, or with another number of answers, that it cannot take.
 
-#include "tools/exchange/question_files.h"
+#include "exchange/question_files.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

@@ -1,9 +1,9 @@
-#include "tools/exchange/results_export.h"
+#include "exchange/results_export.h"
 
 #include "database/database.h"
-#include "tools/exchange/csv_format.h"
-#include "tools/exchange/exchange_error.h"
-#include "tools/exchange/results_xlsx.h"
+#include "exchange/csv_format.h"
+#include "exchange/exchange_error.h"
+#include "exchange/results_xlsx.h"
 
 #include <QFileInfo>
 #include <QLocale>

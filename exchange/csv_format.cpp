@@ -1,4 +1,4 @@
-#include "tools/exchange/csv_format.h"
+#include "exchange/csv_format.h"
 
 namespace zachet::exchange::csv {
 

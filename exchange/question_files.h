@@ -13,7 +13,7 @@
 // a missing column) by its number and name; the caller then imports none of the file.
 #pragma once
 
-#include "tools/exchange/question_bank.h"
+#include "exchange/question_bank.h"
 
 #include <QByteArray>
 #include <optional>

@@ -3,7 +3,7 @@
 // numbers as numbers, dates as dates shown dd.mm.yyyy.
 #pragma once
 
-#include "tools/exchange/results_export.h"
+#include "exchange/results_export.h"
 
 namespace zachet::exchange {
 

@@ -1,6 +1,6 @@
-#include "tools/exchange/question_files.h"
+#include "exchange/question_files.h"
 
-#include "tools/exchange/exchange_error.h"
+#include "exchange/exchange_error.h"
 
 #include <QFile>
 #include <QFileInfo>

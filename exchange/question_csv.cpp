@@ -1,7 +1,7 @@
 // The question bank as CSV: Nom;Q;Ans1;B1;Ans2;B2;Ans3;B3 (csv_format.h for the conventions).
 
-#include "tools/exchange/csv_format.h"
-#include "tools/exchange/question_files.h"
+#include "exchange/csv_format.h"
+#include "exchange/question_files.h"
 
 namespace zachet::exchange {
 

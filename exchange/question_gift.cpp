@@ -12,7 +12,7 @@
 // on one line. Reading takes what Moodle writes as well: comments, $CATEGORY lines, a
 // [format] before a text, feedback after "#", answers spread over several lines.
 
-#include "tools/exchange/question_files.h"
+#include "exchange/question_files.h"
 
 #include <QRegularExpression>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tools/exchange/question_bank.h"
+#include "exchange/question_bank.h"
 
 #include "database/tables.h"
 

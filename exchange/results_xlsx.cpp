@@ -1,6 +1,6 @@
-#include "tools/exchange/results_xlsx.h"
+#include "exchange/results_xlsx.h"
 
-#include "tools/exchange/exchange_error.h"
+#include "exchange/exchange_error.h"
 
 #include <QDate>
 #include <QDir>
