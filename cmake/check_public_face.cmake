@@ -14,13 +14,13 @@ if(NOT SOURCE_DIR)
 endif()
 
 # The layers above the engine and the folders each may include from, besides its own.
-set(layers exchange ui report tools examiner test)
+set(layers exchange ui report tools programs/test programs/examiner)
 set(uses_exchange database)
 set(uses_ui database)
 set(uses_report database ui)
 set(uses_tools database exchange)
-set(uses_examiner database exchange ui report)
-set(uses_test database exchange ui report)
+set(uses_programs/test database exchange ui report)
+set(uses_programs/examiner database exchange ui report)
 # The folders an include is checked against: every layer, and what no layer may use.
 set(folders database ${layers} tests bench fuzz)
 
