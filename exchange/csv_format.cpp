@@ -17,8 +17,8 @@ bool startsFormula(const QString& text) {
     return c == QLatin1Char('\'') && startsFormula(text.mid(1));
 }
 
-QString field(const QString& text) {
-    const bool quoted = text.contains(kSeparator) || text.contains(kQuote) ||
+QString field(const QString& text, QChar separator) {
+    const bool quoted = text.contains(separator) || text.contains(kQuote) ||
                         text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
     if (!quoted) return text;
     QString doubled = text;
@@ -36,15 +36,18 @@ QString unguardText(const QString& text) {
     return text.startsWith(QLatin1Char('\'')) && startsFormula(text) ? text.mid(1) : text;
 }
 
+QString rowText(const QStringList& fields, QChar separator) {
+    QString text;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (i > 0) text += separator;
+        text += field(fields.at(i), separator);
+    }
+    return text;
+}
+
 QByteArray write(const QList<QStringList>& rows) {
     QString text;
-    for (const QStringList& row : rows) {
-        for (int i = 0; i < row.size(); ++i) {
-            if (i > 0) text += kSeparator;
-            text += field(row.at(i));
-        }
-        text += QStringLiteral("\r\n");
-    }
+    for (const QStringList& row : rows) text += rowText(row, kSeparator) + QStringLiteral("\r\n");
     return kByteOrderMark + text.toUtf8();
 }
 

@@ -22,6 +22,11 @@ namespace zachet::exchange::csv {
 // The file's bytes: byte-order mark, then every row. Fields are written as given.
 QByteArray write(const QList<QStringList>& rows);
 
+// One row's text without its line end: the fields joined by `separator`, each quoted (RFC
+// 4180: its quotes doubled) when it holds the separator, a quote, CR or LF. write() makes its
+// rows so with ";"; the admin tool's plain CSV (paradox-dump) with ",".
+QString rowText(const QStringList& fields, QChar separator = QLatin1Char(';'));
+
 // `text` as a spreadsheet must see it to show it as text (see above), and back.
 QString guardText(const QString& text);
 QString unguardText(const QString& text);

@@ -9,6 +9,7 @@
 // anything is printed, so a damaged table prints nothing but its error.
 
 #include "database/formats.h"
+#include "exchange/csv_format.h"
 #include "tools/admin_error.h"
 #include "tools/commands.h"
 #include "tools/console.h"
@@ -21,19 +22,8 @@ namespace zachet::admin {
 
 namespace {
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 void printRow(const QStringList& fields) {
-    QStringList line;
-    for (const QString& f : fields) line << csvField(f);
-    out() << line.join(QLatin1Char(',')) << '\n';
+    out() << exchange::csv::rowText(fields, QLatin1Char(',')) << '\n';
 }
 
 QString timeText(const QTime& t) {
