@@ -1,7 +1,8 @@
 // The admin tool's one error type: a message for the user and the exit code that goes with it.
 //
 // Every command reports a failure by throwing AdminError (or letting the engine's DatabaseError
-// through); main() turns either into one line on stderr and a non-zero exit.
+// or a file reader's exchange::FileError through); main() turns any of them into one line on
+// stderr and a non-zero exit.
 #pragma once
 
 #include <QString>
@@ -23,5 +24,10 @@ struct AdminError {
 [[noreturn]] inline void usageError(const QString& message) {
     throw AdminError{message, kExitUsage};
 }
+
+// Inside a catch block: the message of the error being handled, an AdminError, the engine's
+// DatabaseError, a file reader's FileError or another std::exception (its what()). Anything
+// else is thrown on.
+QString currentErrorMessage();
 
 }  // namespace zachet::admin

@@ -133,9 +133,7 @@ int main(int argc, char* argv[]) {
         return run(app.arguments());
     } catch (const AdminError& e) {
         return reportError(e.message, e.exitCode);
-    } catch (const zachet::db::DatabaseError& e) {
-        return reportError(e.message(), kExitFailure);
-    } catch (const std::exception& e) {
-        return reportError(QString::fromLocal8Bit(e.what()), kExitFailure);
+    } catch (...) {
+        return reportError(currentErrorMessage(), kExitFailure);
     }
 }

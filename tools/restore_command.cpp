@@ -38,12 +38,9 @@ QStringList keepTables(db::Database& database, const QList<db::TableDefinition>&
         for (const db::TableDefinition& t : tables)
             if (database.keepTable(t, keep) == db::KeptAs::AsItWas) asTheyWere << t.fileName;
         writeManifest(keep, database.directory(), asTheyWere);
-    } catch (const db::DatabaseError& e) {
+    } catch (...) {
         QDir(keep).removeRecursively();
-        fail(e.message() + QStringLiteral("; nothing was restored"));
-    } catch (const AdminError& e) {
-        QDir(keep).removeRecursively();
-        fail(e.message + QStringLiteral("; nothing was restored"));
+        fail(currentErrorMessage() + QStringLiteral("; nothing was restored"));
     }
     return asTheyWere;
 }

@@ -1,22 +1,14 @@
-// The Paradox reader's one error: a message naming the file and what is wrong with it.
+// The Paradox reader's one error: a message naming the file and what is wrong with it. It is a
+// FileError, as the exchange formats' errors are, so the admin tool catches both as one.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <exception>
+#include "exchange/file_error.h"
 
 namespace zachet::paradox {
 
-class ParadoxError : public std::exception {
+class ParadoxError : public exchange::FileError {
 public:
-    explicit ParadoxError(QString message)
-        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
+    using FileError::FileError;
 };
 
 }  // namespace zachet::paradox
