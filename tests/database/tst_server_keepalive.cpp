@@ -11,6 +11,7 @@
 #include "database/database.h"
 #include "tests/support/error_of.h"
 #include "tests/support/pg_cluster.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_database.h"
 #include "tests/support/views.h"
 
@@ -29,15 +30,8 @@ using zachet::testing::TempDatabase;
 
 namespace {
 
-// Runs `command`; throws with its output when it fails.
-void run(const QStringList& command) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(command.first(), command.mid(1));
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(command.join(QLatin1Char(' ')).toStdString() + ": " +
-                                 p.readAll().toStdString() + p.errorString().toStdString());
-}
+// The network's commands (ip), each given ten seconds.
+void run(const QStringList& command) { zachet::testing::runCommand(command, 10000); }
 
 // A network namespace with one veth pair to this one: the server's side is `serverAddress`,
 // the namespace's side the next address of the same /24.

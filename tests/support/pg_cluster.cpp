@@ -1,5 +1,7 @@
 #include "tests/support/pg_cluster.h"
 
+#include "tests/support/program_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -38,13 +40,11 @@ QStringList asServerUser(const QString& program, const QStringList& args) {
 }
 
 void run(const QStringList& command) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(command.first(), command.mid(1));
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(
-            "the test cluster could not be made: " + command.join(QLatin1Char(' ')).toStdString() +
-            ": " + p.readAll().toStdString());
+    try {
+        runCommand(command);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("the test cluster could not be made: ") + e.what());
+    }
 }
 
 PGconn* connectTo(const QString& service) {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <stdexcept>
 
 namespace zachet::testing {
 
@@ -27,11 +28,15 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs `program` (the admin tool, say) on `database` with `args` to its end.
-inline ProgramRun runProgram(const TempDatabase& database, const QString& program,
-                             const QStringList& args) {
+// Runs `program` (the admin tool, say) with `args` to its end, in `environment` and, when one
+// is given, in `workingDirectory`.
+inline ProgramRun runProgram(
+    const QString& program, const QStringList& args,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const QString& workingDirectory = {}) {
     QProcess p;
-    p.setProcessEnvironment(programEnvironment(database));
+    p.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty()) p.setWorkingDirectory(workingDirectory);
     p.start(program, args);
     if (!p.waitForFinished(120000)) {
         qWarning() << program << "did not finish:" << args;
@@ -41,6 +46,27 @@ inline ProgramRun runProgram(const TempDatabase& database, const QString& progra
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs `program` on `database` (programEnvironment()) with `args` to its end.
+inline ProgramRun runProgram(const TempDatabase& database, const QString& program,
+                             const QStringList& args) {
+    return runProgram(program, args, programEnvironment(database));
+}
+
+// Runs `command` (a program, then its arguments: a tool a test needs, such as initdb or ip) to
+// its end within `timeoutMs`; throws std::runtime_error naming the command, with what it
+// printed, when it cannot start, fails or does not end.
+inline void runCommand(const QStringList& command, int timeoutMs = 120000) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.first(), command.mid(1));
+    if (p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return;
+    QString why =
+        command.join(QLatin1Char(' ')) + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll());
+    if (p.error() != QProcess::UnknownError) why += p.errorString();
+    throw std::runtime_error(why.toStdString());
 }
 
 }  // namespace zachet::testing

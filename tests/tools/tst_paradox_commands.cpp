@@ -4,11 +4,11 @@
 
 #include "database/database.h"
 #include "database/tables.h"
+#include "tests/support/program_process.h"
 #include "tests/tools/paradox_writer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,19 +21,10 @@ using testing::writeParadoxTable;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = testing::ProgramRun;
 
 Result admin(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
-    if (!p.waitForFinished(120000)) qWarning() << "zachet-admin did not finish:" << args;
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testing::runProgram(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
 }
 
 const QVariant kEmpty;

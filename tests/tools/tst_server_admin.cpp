@@ -4,8 +4,8 @@
 #include "database/database.h"
 #include "tests/support/error_of.h"
 #include "tests/support/pg_cluster.h"
+#include "tests/support/program_process.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,10 +15,7 @@ using zachet::testing::PgCluster;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
+using Result = zachet::testing::ProgramRun;
 
 // An alias `db` of the server, for the engine in this process.
 void useService(const QTemporaryDir& dir, const QString& service) {
@@ -37,15 +34,9 @@ class ServerAdminTest : public QObject {
     QString m_service;
 
     Result admin(const QStringList& args) {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"), m_tmp->filePath("engine.ini"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
-        p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return zachet::testing::runProgram(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args, env);
     }
 
 private slots:

@@ -5,12 +5,12 @@
 #include "database/field.h"
 #include "database/storage/directory_storage.h"
 #include "database/tables.h"
+#include "tests/support/program_process.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,11 +19,7 @@ using namespace zachet::db;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = zachet::testing::ProgramRun;
 
 // Every row of a table, as a map from column name to value.
 QList<QMap<QString, QVariant>> readRows(const QString& dir, const QString& table) {
@@ -102,17 +98,11 @@ void TestZachetAdmin::cleanup() {
 }
 
 Result TestZachetAdmin::admin(const QStringList& args) {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"), configFile());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("xdg")));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(m_tmp->path());
-    p.start(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args);
-    if (!p.waitForFinished(120000)) qWarning() << "zachet-admin did not finish:" << args;
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return zachet::testing::runProgram(QStringLiteral(ZACHET_ADMIN_EXECUTABLE), args, env,
+                                       m_tmp->path());
 }
 
 void TestZachetAdmin::initCreatesTablesThatCheckAccepts() {
