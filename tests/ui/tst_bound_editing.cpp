@@ -1,45 +1,18 @@
-// Data-aware controls over a view: what they show, which keystrokes begin Edit by themselves,
-// read-only views, fields and controls, text limits, and when a control's text reaches the
-// record.
+// Data-aware controls over a view, as they edit it: which keystrokes begin Edit by themselves,
+// read-only views, fields and controls, the context menu, text limits, and when a control's
+// text reaches the record. The window is bound_controls_fixture.h's.
+#include "bound_controls_fixture.h"
 #include "database/error.h"
-#include "database/formats.h"
-#include "memory_dataset.h"
-#include "recording_presenter.h"
-#include "refresh_counter.h"
-#include "ui/application_title.h"
-#include "ui/data_edit.h"
-#include "ui/data_label.h"
-#include "ui/data_memo.h"
-#include "ui/data_source.h"
-#include "ui/data_text_block.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
-#include <memory>
 
 using namespace zachet;
 using db::DatasetState;
-using db::FieldType;
 
 namespace {
-
-QList<db::FieldDef> fields() {
-    return {{QStringLiteral("Id"), FieldType::AutoInc, 0, true},
-            {QStringLiteral("Name"), FieldType::Text, 25},
-            {QStringLiteral("Q"), FieldType::Memo},
-            {QStringLiteral("B1"), FieldType::Text, 1},
-            {QStringLiteral("Nom"), FieldType::Number, 0, true},
-            {QStringLiteral("Score"), FieldType::Number},
-            {QStringLiteral("Code"), FieldType::Text, 10, true},
-            {QStringLiteral("Note"), FieldType::Memo, 0, true}};
-}
-
-QVector<QVector<QVariant>> rows() {
-    return {{qint64(1), "abc", "abc", "5", 1.0, QVariant(), "abc", "abc"},
-            {qint64(2), "second", "second question", QVariant(), 2.0, 4.5, "xyz", "xyz"}};
-}
 
 QWidget* target(QWidget* control) {
     // A memo takes its mouse events on its viewport.
@@ -49,45 +22,8 @@ QWidget* target(QWidget* control) {
 
 }  // namespace
 
-class BoundControlsTest : public QObject {
+class BoundEditingTest : public QObject, protected testing::BoundControlsFixture {
     Q_OBJECT
-    std::shared_ptr<testing::MemoryTable> table;
-    std::unique_ptr<testing::MemoryDataset> view;
-    std::unique_ptr<ui::DataSource> source;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<testing::RecordingPresenter> boxes;
-
-    template <typename T>
-    T* control(const QString& name) const {
-        T* found = window->findChild<T*>(name);
-        if (!found) qFatal("no control %s", qPrintable(name));
-        return found;
-    }
-    ui::DataEdit* edit(const QString& name) const { return control<ui::DataEdit>(name); }
-    ui::DataMemo* memo() const { return control<ui::DataMemo>(QStringLiteral("DBMemo1")); }
-    QWidget* other() const { return control<QWidget>(QStringLiteral("Other")); }
-    QString fieldText(const QString& name) const { return view->fieldByName(name).asString(); }
-
-    template <typename T>
-    T* bind(const QString& name, const QString& field) {
-        auto* c = new T(window.get());
-        c->setObjectName(name);
-        c->setDataSource(source.get());
-        c->setDataField(field);
-        return c;
-    }
-
-    static QString textOf(QWidget* w) {
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-        return qobject_cast<QPlainTextEdit*>(w)->toPlainText();
-    }
-
-    // Focuses `w` with its cursor at the end of its text.
-    static void focusAtEnd(QWidget* w) {
-        w->setFocus(Qt::OtherFocusReason);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->end(false);
-        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->moveCursor(QTextCursor::End);
-    }
 
     // Presses the key of the current row of keystrokes_data() in `w`, its cursor at the end.
     static void pressRowsKey(QWidget* w) {
@@ -111,129 +47,9 @@ class BoundControlsTest : public QObject {
         return nullptr;
     }
 
-    // How many pixel rows lie between the first and the last row with text in them, in the
-    // widget as painted on its ground; 0 when nothing is drawn.
-    static int inkHeight(QWidget* w) {
-        const QImage image = w->grab().toImage();
-        const QRgb ground = image.pixel(0, 0);
-        int first = -1, last = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != ground) {
-                    if (first < 0) first = y;
-                    last = y;
-                    break;
-                }
-        return first < 0 ? 0 : last - first + 1;
-    }
-
 private slots:
-    void init() {
-        ui::setApplicationTitle(QStringLiteral("Examiner"));
-        boxes = std::make_unique<testing::RecordingPresenter>();
-        table = std::make_shared<testing::MemoryTable>();
-        table->rows = rows();
-        view = std::make_unique<testing::MemoryDataset>(fields(), table);
-        view->setObjectName(QStringLiteral("Table1"));
-        source = std::make_unique<ui::DataSource>();
-        source->setDataSet(view.get());
-        window = std::make_unique<QWidget>();
-        window->resize(400, 300);
-        auto* plain = new QLineEdit(window.get());
-        plain->setObjectName(QStringLiteral("Other"));
-        bind<ui::DataEdit>(QStringLiteral("DBEdit1"), QStringLiteral("Name"))->move(0, 30);
-        bind<ui::DataMemo>(QStringLiteral("DBMemo1"), QStringLiteral("Q"))->move(0, 60);
-        bind<ui::DataEdit>(QStringLiteral("DBEdit2"), QStringLiteral("B1"))->move(0, 160);
-        bind<ui::DataEdit>(QStringLiteral("DBEdit3"), QStringLiteral("Nom"))->move(0, 190);
-        bind<ui::DataEdit>(QStringLiteral("DBEdit4"), QStringLiteral("Score"))->move(0, 220);
-        bind<ui::DataLabel>(QStringLiteral("DBText1"), QStringLiteral("Name"))->move(200, 30);
-        bind<ui::DataTextBlock>(QStringLiteral("DBMemo2"), QStringLiteral("Q"))
-            ->setGeometry(250, 200, 140, 41);
-        view->open();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
-    }
-
-    void cleanup() {
-        window.reset();
-        source.reset();
-        view.reset();
-        boxes.reset();
-        ui::setApplicationTitle(QString());
-    }
-
-    void showsTheCurrentRowAndFollowsEveryMove() {
-        auto* label = control<ui::DataLabel>(QStringLiteral("DBText1"));
-        edit(QStringLiteral("DBEdit1"))->hide();  // a hidden control keeps its text in step too
-        auto* block = control<ui::DataTextBlock>(QStringLiteral("DBMemo2"));
-        block->hide();
-        const auto shown = [&] {
-            return QStringList{edit(QStringLiteral("DBEdit1"))->text(),
-                               memo()->toPlainText(),
-                               edit(QStringLiteral("DBEdit2"))->text(),
-                               edit(QStringLiteral("DBEdit3"))->text(),
-                               edit(QStringLiteral("DBEdit4"))->text(),
-                               label->text(),
-                               block->text()};
-        };
-        QCOMPARE(shown(), (QStringList{"abc", "abc", "5", "1", "", "abc", "abc"}));
-        view->next();
-        QCOMPARE(shown(), (QStringList{"second", "second question", "", "2",
-                                       db::generalNumberText(4.5), "second", "second question"}));
-        view->prior();
-        QCOMPARE(shown().first(), QStringLiteral("abc"));
-        view->last();
-        QCOMPARE(shown().first(), QStringLiteral("second"));
-        view->insert();
-        QCOMPARE(shown(), (QStringList{"", "", "", "", "", "", ""}));
-        view->cancel();
-        QCOMPARE(shown().first(), QStringLiteral("second"));
-        view->close();
-        QCOMPARE(shown(), (QStringList{"", "", "", "", "", "", ""}));
-        view->open();
-        QCOMPARE(shown().first(), QStringLiteral("abc"));
-    }
-
-    void showsAFieldTheProgramSets() {
-        auto* name = edit(QStringLiteral("DBEdit1"));
-        name->hide();
-        view->edit();
-        view->fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("set by the program"));
-        view->fieldByName(QStringLiteral("Q")).setAsString(QStringLiteral("set too"));
-        QCOMPARE(name->text(), QStringLiteral("set by the program"));
-        QCOMPARE(control<ui::DataLabel>(QStringLiteral("DBText1"))->text(),
-                 QStringLiteral("set by the program"));
-        QCOMPARE(control<ui::DataTextBlock>(QStringLiteral("DBMemo2"))->text(),
-                 QStringLiteral("set too"));
-    }
-
-    // The text block is plain text on its parent's ground: it wraps a text that does not fit
-    // its width onto further lines, between words or, for a word too long for a line, inside
-    // it; it takes no focus and no keys, so nothing in it can change the record.
-    void textBlockWrapsAndNeverEdits_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("wraps");
-        QTest::newRow("fits one line") << "Ag" << false;
-        QTest::newRow("words") << "Какой химический символ у золота?" << true;
-        QTest::newRow("one long word") << "Водородосодержащиесоединения" << true;
-    }
-    void textBlockWrapsAndNeverEdits() {
-        QFETCH(QString, text);
-        QFETCH(bool, wraps);
-        auto* block = control<ui::DataTextBlock>(QStringLiteral("DBMemo2"));
-        block->resize(120, 41);
-        view->edit();
-        view->fieldByName(QStringLiteral("Q")).setAsString(text);
-        const int ink = inkHeight(block);
-        QVERIFY(ink > 0);
-        QCOMPARE(ink > block->fontMetrics().height(), wraps);
-        QCOMPARE(block->focusPolicy(), Qt::NoFocus);
-        QTest::keyClicks(block, QStringLiteral("x"));
-        QCOMPARE(fieldText(QStringLiteral("Q")), text);
-        QCOMPARE(block->text(), text);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void keystrokes_data() {
         QTest::addColumn<QString>("name");
@@ -591,61 +407,7 @@ private slots:
         other()->setFocus(Qt::TabFocusReason);
         QVERIFY(!view->isModified());
     }
-
-    // Under a hold the controls stay as they were until the last hold ends; then they follow
-    // once, the view's mode too, also when a refused value ends the change half-way.
-    void heldControlsFollowOnceWhenTheLastHoldEnds_data() {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<int>("shows");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<bool>("editing");  // DBEdit1 writable afterwards
-        QTest::newRow("edit, set, post") << "post" << 1 << "held" << false;
-        QTest::newRow("a refused value leaves the view editing")
-            << "refused" << 1 << "held" << true;
-        QTest::newRow("no change, no refresh") << "none" << 0 << "abc" << false;
-    }
-    void heldControlsFollowOnceWhenTheLastHoldEnds() {
-        QFETCH(QString, change);
-        QFETCH(int, shows);
-        QFETCH(QString, shown);
-        QFETCH(bool, editing);
-        testing::RefreshCounter counter(source.get(), QStringLiteral("Name"));
-        auto* label = control<ui::DataLabel>(QStringLiteral("DBText1"));
-        const auto changeName = [&] {
-            if (change == QLatin1String("none")) return;
-            view->edit();
-            view->fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("held"));
-            if (change == QLatin1String("refused"))
-                view->fieldByName(QStringLiteral("Score")).setAsString(QStringLiteral("x"));
-            view->post();
-        };
-        try {
-            const ui::DataSource::Hold outer(*source);
-            {
-                const ui::DataSource::Hold inner(*source);
-                changeName();
-            }
-            QCOMPARE(label->text(), QStringLiteral("abc"));  // the inner hold was not the last
-            QCOMPARE(counter.shows, 0);
-        } catch (const db::DatabaseError&) {
-            QCOMPARE(change, QStringLiteral("refused"));
-        }
-        QCOMPARE(counter.shows, shows);
-        QCOMPARE(counter.shown, shown);
-        QCOMPARE(label->text(), shown);
-        QCOMPARE(!static_cast<QLineEdit*>(edit(QStringLiteral("DBEdit1")))->isReadOnly(), editing);
-    }
-
-    void controlsOutliveTheirSourceAndView() {
-        auto* name = edit(QStringLiteral("DBEdit1"));
-        view.reset();
-        QCOMPARE(name->text(), QString());
-        source.reset();
-        focusAtEnd(name);
-        QTest::keyClicks(name, QStringLiteral("x"));
-        QCOMPARE(name->text(), QString());
-    }
 };
 
-QTEST_MAIN(BoundControlsTest)
-#include "tst_bound_controls.moc"
+QTEST_MAIN(BoundEditingTest)
+#include "tst_bound_editing.moc"
