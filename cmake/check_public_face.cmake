@@ -4,8 +4,11 @@
 #    program uses the other;
 #  - those layers include from database/ only database/database.h and the headers it offers
 #    (those it includes, and theirs, within database/);
-#  - every header of the engine's private parts (database/storage/, database/sql/) includes
-#    database/engine_private.h, which stops a build that is not the engine's own.
+#  - every header of the engine's private parts (database/storage/ with its engines files/ and
+#    server/, database/sql/) includes database/engine_private.h, which stops a build that is not
+#    the engine's own;
+#  - no header or source of one storage engine (database/storage/files/, database/storage/server/)
+#    includes one of the other: each stands on database/storage/ alone.
 #
 #   cmake -DSOURCE_DIR=<project root> -P check_public_face.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -74,13 +77,29 @@ foreach(layer IN LISTS layers)
   endforeach()
 endforeach()
 
-file(GLOB private RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/database/storage/*.h"
+file(GLOB_RECURSE private RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/database/storage/*.h"
      "${SOURCE_DIR}/database/sql/*.h")
 foreach(header IN LISTS private)
   includes_from("${header}" database headers)
   if(NOT "database/engine_private.h" IN_LIST headers)
     list(APPEND failures "${header} is private to the engine but does not include database/engine_private.h")
   endif()
+endforeach()
+
+# The two storage engines stand side by side on database/storage/: neither includes the other.
+foreach(engine files server)
+  set(other server)
+  if(engine STREQUAL "server")
+    set(other files)
+  endif()
+  file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/database/storage/${engine}/*.h"
+       "${SOURCE_DIR}/database/storage/${engine}/*.cpp")
+  foreach(source IN LISTS sources)
+    includes_from("${source}" "database/storage/${other}" headers)
+    foreach(header IN LISTS headers)
+      list(APPEND failures "${source} includes ${header}: one storage engine never uses the other")
+    endforeach()
+  endforeach()
 endforeach()
 
 if(failures)

@@ -4,8 +4,8 @@
 #include "database/engine_config.h"
 #include "database/error.h"
 #include "database/field.h"
-#include "database/storage/directory_storage.h"
-#include "database/storage/pg_storage.h"
+#include "database/storage/files/directory_storage.h"
+#include "database/storage/server/pg_storage.h"
 #include "database/table.h"
 
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 //
 // Run: build/bench/database/bench_engine [--benchmark_repetitions=5]
 #include "database/database.h"
-#include "database/storage/directory_storage.h"
+#include "database/storage/files/directory_storage.h"
 
 #include "bench/support/answer_cycle.h"
 #include "bench/support/ratio_reporter.h"

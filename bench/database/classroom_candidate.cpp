@@ -24,7 +24,7 @@
 // Candidate NUMBER answers question n with answer ((NUMBER + n) mod 3) + 1, whose weight in the
 // benchmark's question bank is that number; its surname is "Кандидат NUMBER".
 #include "database/database.h"
-#include "database/storage/write_wait.h"
+#include "database/storage/files/write_wait.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,5 +1,5 @@
 #include "database/storage/storage.h"
-#include "database/storage/table_file_format.h"
+#include "database/storage/files/table_file_format.h"
 
 #include "database/error.h"
 #include "database/names.h"

@@ -1,7 +1,7 @@
 // Locks between programs, with a real second process: a row being edited, a table held open,
 // and what remains when that process is killed.
 #include "database/database.h"
-#include "database/storage/lock_file.h"
+#include "database/storage/files/lock_file.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_database.h"
 #include "tests/support/views.h"

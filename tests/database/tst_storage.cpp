@@ -2,7 +2,7 @@
 // not good tables, which are reported and never changed.
 #include "database/database.h"
 #include "database/engine_config.h"
-#include "database/storage/directory_storage.h"
+#include "database/storage/files/directory_storage.h"
 #include "tests/support/error_of.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_database.h"

@@ -3,7 +3,7 @@
 
 #include "database/archives.h"
 #include "database/error.h"
-#include "database/storage/directory_storage.h"
+#include "database/storage/files/directory_storage.h"
 #include "database/tables.h"
 #include "tests/support/temp_database.h"
 

@@ -2,8 +2,8 @@
 // file's write lock and goes through once it is free; writers that wait together go in the
 // order they came, also when one of them dies; a wait that outlasts its limit gives up.
 #include "database/database.h"
-#include "database/storage/lock_file.h"
-#include "database/storage/write_wait.h"
+#include "database/storage/files/lock_file.h"
+#include "database/storage/files/write_wait.h"
 #include "tests/support/temp_database.h"
 #include "tests/support/views.h"
 

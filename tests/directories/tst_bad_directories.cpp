@@ -4,7 +4,7 @@
 // at fault, its -wal and its -shm must be exactly as they were after each of them, and the
 // admin tool changes no file at all; each says what is wrong where it is told.
 #include "database/database.h"
-#include "database/storage/directory_storage.h"
+#include "database/storage/files/directory_storage.h"
 #include "tests/support/program_process.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_database.h"

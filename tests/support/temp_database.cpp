@@ -1,7 +1,7 @@
 #include "tests/support/temp_database.h"
 
-#include "database/storage/directory_storage.h"
-#include "database/storage/pg_storage.h"
+#include "database/storage/files/directory_storage.h"
+#include "database/storage/server/pg_storage.h"
 #include "database/tables.h"
 #include "tests/support/pg_cluster.h"
 

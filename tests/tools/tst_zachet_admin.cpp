@@ -3,7 +3,7 @@
 
 #include "database/engine_config.h"
 #include "database/field.h"
-#include "database/storage/directory_storage.h"
+#include "database/storage/files/directory_storage.h"
 #include "database/tables.h"
 #include "tests/support/program_process.h"
 

@@ -1,6 +1,6 @@
 #include "other_program.h"
 
-#include "database/storage/lock_file.h"
+#include "database/storage/files/lock_file.h"
 #include "tests/support/program_process.h"
 
 #include <QDeadlineTimer>

@@ -5,7 +5,7 @@
 #include "tests/support/program_process.h"
 #include "ui/classic_style.h"
 
-#include "database/storage/directory_storage.h"
+#include "database/storage/files/directory_storage.h"
 
 #include <QHelpEvent>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "database/storage/pg_storage.h"
+#include "database/storage/server/pg_storage.h"
 
 #include "database/error.h"
-#include "database/storage/pg_session.h"
+#include "database/storage/server/pg_session.h"
 #include "database/storage/sql_identifier.h"
 #include "database/tables.h"
 

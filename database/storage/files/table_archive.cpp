@@ -9,9 +9,9 @@
 
 #include "database/archives.h"
 #include "database/error.h"
-#include "database/storage/directory_storage.h"
-#include "database/storage/file_sync.h"
-#include "database/storage/table_file_format.h"
+#include "database/storage/files/directory_storage.h"
+#include "database/storage/files/file_sync.h"
+#include "database/storage/files/table_file_format.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "database/storage/pg_library.h"
+#include "database/storage/server/pg_library.h"
 
 #include "database/error.h"
 

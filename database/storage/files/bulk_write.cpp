@@ -5,9 +5,9 @@
 // can open the table meanwhile, and none had it open when the write began.
 
 #include "database/error.h"
-#include "database/storage/directory_storage.h"
-#include "database/storage/lock_file.h"
-#include "database/storage/sqlite_table.h"
+#include "database/storage/files/directory_storage.h"
+#include "database/storage/files/lock_file.h"
+#include "database/storage/files/sqlite_table.h"
 
 #include <QStringList>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "database/storage/lock_file.h"
+#include "database/storage/files/lock_file.h"
 
 #include "database/error.h"
 

@@ -1,11 +1,11 @@
-#include "database/storage/directory_storage.h"
+#include "database/storage/files/directory_storage.h"
 
 #include "database/error.h"
-#include "database/storage/lock_file.h"
+#include "database/storage/files/lock_file.h"
+#include "database/storage/files/sqlite_table.h"
+#include "database/storage/files/table_file_check.h"
+#include "database/storage/files/table_file_format.h"
 #include "database/storage/sql_identifier.h"
-#include "database/storage/sqlite_table.h"
-#include "database/storage/table_file_check.h"
-#include "database/storage/table_file_format.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "database/storage/pg_session.h"
+#include "database/storage/server/pg_session.h"
 
 #include "database/error.h"
 #include "database/field.h"
-#include "database/storage/pg_library.h"
+#include "database/storage/server/pg_library.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -31,11 +31,11 @@
 // closing another descriptor of a file would drop SQLite's locks on it (table_file_check.h).
 
 #include "database/error.h"
-#include "database/storage/directory_storage.h"
-#include "database/storage/file_sync.h"
-#include "database/storage/lock_file.h"
-#include "database/storage/sqlite_table.h"
-#include "database/storage/table_file_check.h"
+#include "database/storage/files/directory_storage.h"
+#include "database/storage/files/file_sync.h"
+#include "database/storage/files/lock_file.h"
+#include "database/storage/files/sqlite_table.h"
+#include "database/storage/files/table_file_check.h"
 
 #include <QDir>
 #include <QFile>

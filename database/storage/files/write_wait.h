@@ -33,7 +33,7 @@
 
 #include "database/engine_private.h"
 
-#include "database/storage/table_file_format.h"
+#include "database/storage/files/table_file_format.h"
 
 #include <QString>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "database/storage/table_file_check.h"
+#include "database/storage/files/table_file_check.h"
 
 #include "database/error.h"
-#include "database/storage/lock_file.h"
+#include "database/storage/files/lock_file.h"
+#include "database/storage/files/table_file_format.h"
 #include "database/storage/sql_identifier.h"
-#include "database/storage/table_file_format.h"
 #include "database/tables.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "database/storage/write_wait.h"
+#include "database/storage/files/write_wait.h"
 
 #include "database/error.h"
-#include "database/storage/lock_file.h"
+#include "database/storage/files/lock_file.h"
 
 #include <algorithm>
 #include <sqlite3.h>
