@@ -2,8 +2,11 @@
 
 #include "database/engine_config.h"
 #include "database/error.h"
+#include "database/storage/engines.h"
 #include "database/storage/files/directory_storage.h"
+#include "database/storage/files/table_archive.h"
 #include "database/storage/server/pg_storage.h"
+#include "database/tables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +78,30 @@ std::map<QString, ResolvedAlias>& resolvedAliases() {
 
 }  // namespace
 
-std::shared_ptr<Storage> Connection::storageForAlias(const QString& alias) {
+// What storageFor() and openStorage() need of a Connection.
+struct ConnectionLink {
+    static std::shared_ptr<Storage> storageOf(const QString& databaseName) {
+        for (Connection* c : connected())
+            if (c->m_databaseName.compare(databaseName, Qt::CaseInsensitive) == 0)
+                return c->m_storage;
+        return nullptr;
+    }
+    static void open(Connection& connection, std::shared_ptr<Storage> storage) {
+        connection.close();
+        connection.m_storage = std::move(storage);
+        connected().push_back(&connection);
+    }
+};
+
+std::shared_ptr<Storage> directoryStorage(const QString& directory, bool readOnly) {
+    return std::make_shared<DirectoryStorage>(directory, allTables(), readOnly);
+}
+
+std::shared_ptr<Storage> serverStorage(const QString& service) {
+    return std::make_shared<PgStorage>(service, allTables(), &archiveRows);
+}
+
+std::shared_ptr<Storage> storageForAlias(const QString& alias) {
     // Resolved once and kept. Each call costs one stat() of the configuration file: only when
     // that file changed is the alias read again, and only when its definition changed is a new
     // storage made (a view open on the old one goes on with it).
@@ -96,35 +122,30 @@ std::shared_ptr<Storage> Connection::storageForAlias(const QString& alias) {
         known->second.stamp = std::move(stamp);
         return known->second.storage;
     }
-    std::shared_ptr<Storage> storage;
-    if (isServer(def))
-        storage = std::make_shared<PgStorage>(def.service);
-    else
-        storage = std::make_shared<DirectoryStorage>(QFileInfo(def.path).absoluteFilePath());
+    std::shared_ptr<Storage> storage =
+        isServer(def) ? serverStorage(def.service)
+                      : directoryStorage(QFileInfo(def.path).absoluteFilePath());
     all[key] = ResolvedAlias{std::move(stamp), def.driver, def.path, def.service, storage};
     return storage;
+}
+
+std::shared_ptr<Storage> storageFor(const QString& databaseName) {
+    if (auto storage = ConnectionLink::storageOf(databaseName)) return storage;
+    if (databaseName.isEmpty()) throwEngineError(QStringLiteral("No database name given"));
+    return storageForAlias(databaseName);
+}
+
+void openStorage(Connection& connection, std::shared_ptr<Storage> storage) {
+    ConnectionLink::open(connection, std::move(storage));
 }
 
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() { close(); }
 
-std::shared_ptr<Storage> Connection::storageFor(const QString& databaseName) {
-    for (Connection* c : connected())
-        if (c->m_databaseName.compare(databaseName, Qt::CaseInsensitive) == 0) return c->m_storage;
-    if (databaseName.isEmpty()) throwEngineError(QStringLiteral("No database name given"));
-    return storageForAlias(databaseName);
-}
-
 void Connection::open() {
     if (isConnected()) return;
-    openStorage(storageForAlias(m_alias.isEmpty() ? m_databaseName : m_alias));
-}
-
-void Connection::openStorage(std::shared_ptr<Storage> storage) {
-    close();
-    m_storage = std::move(storage);
-    connected().push_back(this);
+    openStorage(*this, storageForAlias(m_alias.isEmpty() ? m_databaseName : m_alias));
 }
 
 void Connection::close() {

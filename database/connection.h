@@ -24,22 +24,13 @@ public:
 
     // Resolves the alias and checks its directory; throws (kind Engine) naming what is missing.
     void open();
-    // Connects to `storage` directly, without an alias (the admin tool, tests). The views that
-    // name this connection's database name work in it until close().
-    void openStorage(std::shared_ptr<Storage> storage);
     void close();
     bool isConnected() const { return bool(m_storage); }
 
-    // The storage a view with `databaseName` works in: a connected Connection's, else the
-    // alias of that name (see storageForAlias).
-    static std::shared_ptr<Storage> storageFor(const QString& databaseName);
-    // The storage of an alias, as the engine configuration defines it. An alias resolves once
-    // per program and its storage stays (with the files its queries keep open) until the
-    // program ends, or until the configuration file changes and defines the alias otherwise;
-    // then the next view to open gets a new storage. A failed resolution keeps nothing.
-    static std::shared_ptr<Storage> storageForAlias(const QString& alias);
-
 private:
+    // The engine's own way to connect a storage directly (database/storage/engines.h).
+    friend struct ConnectionLink;
+
     QString m_alias;
     QString m_databaseName;
     std::shared_ptr<Storage> m_storage;

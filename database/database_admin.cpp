@@ -4,10 +4,11 @@
 #include "database/engine_config.h"
 #include "database/error.h"
 #include "database/field.h"
-#include "database/storage/files/directory_storage.h"
-#include "database/storage/server/pg_storage.h"
+#include "database/storage/engines.h"
+#include "database/storage/files/table_file_format.h"
 #include "database/table.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -60,7 +61,7 @@ Database::Database(QString directory, std::shared_ptr<Storage> storage)
       m_storage(std::move(storage)),
       m_connection(std::make_unique<Connection>()) {
     m_connection->setDatabaseName(m_databaseName);
-    m_connection->openStorage(m_storage);
+    openStorage(*m_connection, m_storage);
 }
 
 Database::~Database() { m_connection->close(); }
@@ -68,19 +69,19 @@ Database::~Database() { m_connection->close(); }
 std::unique_ptr<Database> Database::openDirectory(const QString& directory, Access access) {
     const QString path = existingDirectory(directory);
     return std::unique_ptr<Database>(
-        new Database(path, std::make_shared<DirectoryStorage>(path, access == Access::ReadOnly)));
+        new Database(path, directoryStorage(path, access == Access::ReadOnly)));
 }
 
 std::unique_ptr<Database> Database::openAlias(const QString& alias, Access access) {
-    std::shared_ptr<Storage> storage = Connection::storageForAlias(alias);
-    if (const auto directory = std::dynamic_pointer_cast<DirectoryStorage>(storage))
-        return openDirectory(directory->directory(), access);
+    std::shared_ptr<Storage> storage = storageForAlias(alias);
+    if (const QString directory = storage->directory(); !directory.isEmpty())
+        return openDirectory(directory, access);
     // A server's tables are no files: reading them changes none.
     return std::unique_ptr<Database>(new Database(QString(), std::move(storage)));
 }
 
 std::unique_ptr<Database> Database::openService(const QString& service) {
-    return std::unique_ptr<Database>(new Database(QString(), std::make_shared<PgStorage>(service)));
+    return std::unique_ptr<Database>(new Database(QString(), serverStorage(service)));
 }
 
 QString Database::description() const { return m_storage->description(); }
@@ -97,10 +98,7 @@ std::unique_ptr<Table> Database::view(const TableDefinition& table) const {
 
 std::optional<QString> Database::findTable(const QString& tableName) const {
     try {
-        if (const auto server = std::dynamic_pointer_cast<PgStorage>(m_storage))
-            return server->hasTable(tableName) ? std::optional<QString>(description())
-                                               : std::nullopt;
-        return std::static_pointer_cast<DirectoryStorage>(m_storage)->resolve(tableName);
+        return m_storage->findTable(tableName);
     } catch (const DatabaseError&) {
         return std::nullopt;
     }
@@ -112,27 +110,12 @@ void Database::createTable(const TableDefinition& table) {
 
 qint64 Database::rowCount(const QString& tableName) const { return m_storage->rowCount(tableName); }
 
-namespace {
-PgStorage& serverOf(const std::shared_ptr<Storage>& storage) {
-    const auto server = std::dynamic_pointer_cast<PgStorage>(storage);
-    if (!server)
-        throwEngineError(QStringLiteral("This is done on a database server, not on %1")
-                             .arg(storage->description()));
-    return *server;
-}
-}  // namespace
-
-void Database::setUpServer() {
-    PgStorage& server = serverOf(m_storage);
-    for (const TableDefinition& t : allTables())
-        if (!server.hasTable(t.fileName)) createTable(t);
-    server.setUpRoles();
-}
+void Database::setUpServer() { m_storage->setUpServer(); }
 
 void Database::grantRole(Role role, const QString& login) {
-    serverOf(m_storage).grantRole(role == Role::Candidate ? QStringLiteral("zachet_candidate")
-                                                          : QStringLiteral("zachet_examiner"),
-                                  login);
+    m_storage->grantRole(role == Role::Candidate ? QStringLiteral("zachet_candidate")
+                                                 : QStringLiteral("zachet_examiner"),
+                         login);
 }
 
 bool Database::isInUse(const QString& tableName) const { return m_storage->isInUse(tableName); }
@@ -179,6 +162,17 @@ KeptAs Database::keepTable(const TableDefinition& table, const QString& director
 
 void Database::restoreTables(const QList<TableDefinition>& tables, const QString& backupDirectory) {
     m_storage->restoreTables(fileNames(tables), backupDirectory);
+}
+
+bool isLockFile(const QString& fileName) {
+    return fileName.endsWith(QLatin1String(table_file::kLockSuffix));
+}
+
+bool removeTableFile(const QString& path) {
+    if (!QFile::remove(path)) return false;
+    for (const char* suffix : table_file::kBesideSuffixes)
+        QFile::remove(table_file::beside(path, suffix));
+    return true;
 }
 
 void Database::writeRows(const TableDefinition& table, const QList<QVariantList>& rows,

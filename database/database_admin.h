@@ -38,6 +38,16 @@ enum class KeptAs {
     AsItWas,  // the file with its journal files as they were: no table the engine accepts
 };
 
+// The files the engine keeps beside a table file "NAME" of a directory: SQLite's journal
+// (NAME-wal, NAME-shm, NAME-journal) and the engine's lock file (NAME-lock).
+//
+// True when `fileName` names a table file's lock file, which holds no data: a program that
+// opens the table makes it again.
+bool isLockFile(const QString& fileName);
+// Removes the file at `path` (a table file: an archive copy, say) and the files the engine kept
+// beside it. False when the file itself could not be removed; the others go where they can.
+bool removeTableFile(const QString& path);
+
 class Database {
 public:
     enum class Access {
@@ -104,10 +114,12 @@ public:
     // Replaces the tables, held by holdTables(), by the files of the same names in
     // `backupDirectory`. Each is first copied beside its table, synced and checked as the
     // engine checks a table file; only when every copy is ready are they renamed over the
-    // tables, each table's -wal, -shm and -journal removed first (no journal of a replaced file
-    // may be replayed into the new one), and the directory synced. Every table is whole at any
-    // moment, the old one or the new one. A failure before the renames changes no table; one
-    // during them (which only a failing disk causes) says which tables were replaced.
+    // tables, each table's -wal, -shm and -journal moved away first (no journal of a replaced
+    // file may be replayed into the new one), and the directory synced; then what was replaced
+    // is removed. Every table is whole at any moment, the old one or the new one. A failure at
+    // any step leaves every table as it was: the tables replaced so far are put back, with
+    // their journals. Only when putting them back fails too (a disk failing twice) are some
+    // left replaced, and the message names which.
     void restoreTables(const QList<TableDefinition>& tables, const QString& backupDirectory);
 
     // A server's own set-up, for a Database from openService(); both refuse on a directory.

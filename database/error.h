@@ -2,7 +2,7 @@
 //
 // Every failure of the engine or of a view is thrown as DatabaseError. Its message is the text a
 // user sees, complete: a view that reports about itself has already put "Name: " in front of it
-// (see datasetError()). The kind tells the fatal start-up box what sort of failure escaped.
+// (see throwDatasetError()). The kind tells the fatal start-up box what sort of failure escaped.
 #pragma once
 
 #include <QString>

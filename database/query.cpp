@@ -5,7 +5,7 @@
 #include "database/error.h"
 #include "database/formats.h"
 #include "database/sql/local_sql.h"
-#include "database/storage/storage.h"
+#include "database/storage/engines.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -168,7 +168,7 @@ void Query::prepare() {
     m_prepared = false;
     parseSql();
     m_plan->reader.reset();
-    m_plan->storage = Connection::storageFor(databaseName());
+    m_plan->storage = storageFor(databaseName());
     const auto& st = m_plan->statement;
     auto reader = m_plan->storage->openReader(st.table);
     m_plan->resolveNames(*reader);  // checks table and columns now

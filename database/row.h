@@ -11,7 +11,8 @@
 namespace zachet::db {
 
 struct Row {
-    // A table row's storage key (its rowid); a query row's position in the result.
+    // A table row's storage key (a table file's rowid; on a server its Id, or its packed place
+    // where the Id is no key: storage.h); a query row's position in the result.
     qint64 key = -1;
     // What orders the row when that is not the key itself (its Id, when a table view walks in
     // Id order); null otherwise.

@@ -2,7 +2,8 @@
 
 #include "database/connection.h"
 #include "database/error.h"
-#include "database/storage/storage.h"
+#include "database/storage/engines.h"
+#include "database/storage/refusals.h"
 
 namespace zachet::db {
 
@@ -11,7 +12,7 @@ Table::Table(QObject* parent) : Dataset(parent) {}
 Table::~Table() { close(); }
 
 void Table::openRows() {
-    m_storage = Connection::storageFor(databaseName());
+    m_storage = storageFor(databaseName());
     try {
         m_handle = m_storage->openTable(m_tableName);
         checkFields();
@@ -76,9 +77,7 @@ Dataset::Record Table::lockRow(const Record& row) {
     auto fresh = m_handle->byKey(row.key);
     if (!fresh) {
         m_handle->unlockRow();
-        throwEngineError(QStringLiteral("Record was deleted by another user: table '%1', row %2")
-                             .arg(m_tableName)
-                             .arg(row.key));
+        refuseRecordDeleted(m_tableName, row.key);
     }
     return *fresh;
 }
@@ -123,16 +122,14 @@ bool Table::keepsWrittenRow(const QVector<bool>& changed) const {
 
 void Table::emptyTable() {
     if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
-    Connection::storageFor(databaseName())->emptyTable(m_tableName);
+    storageFor(databaseName())->emptyTable(m_tableName);
 }
 
 QString Table::archiveAndEmptyTable() {
     if (isActive()) fail(QString::fromLatin1(msg::kDatasetOpen));
-    return Connection::storageFor(databaseName())->archiveAndEmptyTable(m_tableName);
+    return storageFor(databaseName())->archiveAndEmptyTable(m_tableName);
 }
 
-QString Table::archiveTable() {
-    return Connection::storageFor(databaseName())->archiveTable(m_tableName);
-}
+QString Table::archiveTable() { return storageFor(databaseName())->archiveTable(m_tableName); }
 
 }  // namespace zachet::db

@@ -1,7 +1,5 @@
 #include "database/tables.h"
 
-#include "database/storage/storage.h"
-
 namespace zachet::db {
 
 namespace {
@@ -15,7 +13,8 @@ TableDefinition makeQuestionBank() {
             {f("Id", FieldType::AutoInc), f("Nom", FieldType::Number), f("Q", FieldType::Memo),
              f("Ans1", FieldType::Memo), f("B1", FieldType::Text, 1), f("Ans2", FieldType::Memo),
              f("B2", FieldType::Text, 1), f("Ans3", FieldType::Memo), f("B3", FieldType::Text, 1)},
-            {QStringLiteral("Nom")}};  // the test program reads its questions one at a time
+            {QStringLiteral("Nom")},  // the test program reads its questions one at a time
+            QStringLiteral("the question bank")};
 }
 
 TableDefinition makeResultsJournal() {
@@ -23,7 +22,8 @@ TableDefinition makeResultsJournal() {
                       {f("Id", FieldType::AutoInc), f("Fam", FieldType::Text, 25),
                        f("Im", FieldType::Text, 25), f("Otch", FieldType::Text, 25),
                        f("Grupp", FieldType::Text, 10), f("Date", FieldType::Date)},
-                      {}};
+                      {},
+                      QStringLiteral("the results journal")};
     for (int n = 1; n <= kQuestionCount; ++n)
         t.fields.append(FieldDef{QStringLiteral("Q%1").arg(n), FieldType::Number, 0, false, false});
     t.fields.append(f("Summ", FieldType::Number));
@@ -36,7 +36,8 @@ TableDefinition makeGradeScale() {
     return {QStringLiteral("Res.db"),
             {f("Id", FieldType::Number), f("N", FieldType::Number), f("Data", FieldType::Text, 20),
              f("Ocenka", FieldType::Number)},
-            {}};
+            {},
+            QStringLiteral("the grade scale")};
 }
 
 }  // namespace
@@ -63,18 +64,7 @@ const QList<TableDefinition>& allTables() {
 }
 
 QString tableTitle(const TableDefinition& table) {
-    if (table.fileName == questionBankTable().fileName) return QStringLiteral("the question bank");
-    if (table.fileName == resultsJournalTable().fileName)
-        return QStringLiteral("the results journal");
-    if (table.fileName == gradeScaleTable().fileName) return QStringLiteral("the grade scale");
-    return QStringLiteral("the table %1").arg(table.fileName);
-}
-
-QList<ColumnInfo> columnsOf(const TableDefinition& table) {
-    QList<ColumnInfo> columns;
-    for (const FieldDef& f : table.fields)
-        if (!f.calculated) columns << ColumnInfo{f.name, f.type, f.size};
-    return columns;
+    return table.title.isEmpty() ? QStringLiteral("the table %1").arg(table.fileName) : table.title;
 }
 
 }  // namespace zachet::db

@@ -13,14 +13,14 @@
 
 namespace zachet::db {
 
-struct ColumnInfo;  // database/storage/storage.h
-
 struct TableDefinition {
     QString fileName;
     QList<FieldDef> fields;
     // The fields a program looks rows up by: a table made by the engine gets an index on each.
     // A table made elsewhere without them works the same, reading every row to find one.
     QStringList lookupFields;
+    // What messages call the table: "the question bank"; empty for a table of no such name.
+    QString title;
 };
 
 inline constexpr int kQuestionCount = 50;
@@ -29,10 +29,8 @@ const TableDefinition& questionBankTable();    // que.db
 const TableDefinition& resultsJournalTable();  // test.db
 const TableDefinition& gradeScaleTable();      // Res.db
 const QList<TableDefinition>& allTables();
-// What messages call the table: "the question bank", "the results journal", "the grade scale".
+// What messages call the table: its title ("the question bank", "the results journal", "the
+// grade scale"), else "the table <file name>".
 QString tableTitle(const TableDefinition& table);
-
-// The stored columns of a table, as the storage creates them.
-QList<ColumnInfo> columnsOf(const TableDefinition& table);
 
 }  // namespace zachet::db

@@ -5,7 +5,6 @@
 #include "tools/console.h"
 #include "tools/target_database.h"
 
-#include <QFile>
 #include <QMap>
 
 namespace zachet::admin {
@@ -16,9 +15,7 @@ const QString kPrune = QStringLiteral("prune");
 
 // Removes an archive file with the files SQLite and the locks keep beside it.
 void removeArchive(const db::archive::ArchiveFile& file) {
-    if (!QFile::remove(file.path)) fail(QStringLiteral("cannot remove '%1'").arg(file.path));
-    for (const char* suffix : {"-wal", "-shm", "-lock"})
-        QFile::remove(file.path + QLatin1String(suffix));
+    if (!db::removeTableFile(file.path)) fail(QStringLiteral("cannot remove '%1'").arg(file.path));
 }
 
 int prune(const QString& directory, const QString& keepText) {

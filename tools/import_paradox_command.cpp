@@ -124,7 +124,7 @@ void moveInto(const QString& staging, const QString& dest) {
     QStringList moved;
     const QDir from(staging), to(dest);
     for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) {
-        if (name.endsWith(QLatin1String("-lock"))) continue;
+        if (db::isLockFile(name)) continue;
         if (!QFile::rename(from.filePath(name), to.filePath(name))) {
             for (const QString& back : moved) QFile::rename(to.filePath(back), from.filePath(back));
             fail(QStringLiteral("cannot move %1 into %2; nothing was imported").arg(name, dest));

@@ -8,6 +8,7 @@
 //
 // Run: build/bench/database/bench_engine [--benchmark_repetitions=5]
 #include "database/database.h"
+#include "database/storage/engines.h"
 #include "database/storage/files/directory_storage.h"
 
 #include "bench/support/answer_cycle.h"
@@ -58,7 +59,7 @@ Journal& journal(int rows) {
     j->alias = QStringLiteral("bench%1").arg(rows);
     j->connection = std::make_unique<Connection>();
     j->connection->setDatabaseName(j->alias);
-    j->connection->openStorage(std::make_shared<DirectoryStorage>(j->dir.path()));
+    openStorage(*j->connection, directoryStorage(j->dir.path()));
     return *j;
 }
 

@@ -1,5 +1,4 @@
 #include "database/storage/storage.h"
-#include "database/storage/files/table_file_format.h"
 
 #include "database/error.h"
 #include "database/names.h"
@@ -8,6 +7,13 @@
 #include <QThread>
 
 namespace zachet::db {
+
+QList<ColumnInfo> columnsOf(const TableDefinition& table) {
+    QList<ColumnInfo> columns;
+    for (const FieldDef& f : table.fields)
+        if (!f.calculated) columns << ColumnInfo{f.name, f.type, f.size};
+    return columns;
+}
 
 void takeSharedHold(const QString& tableName, const std::function<bool()>& tryShared) {
     QElapsedTimer waited;
@@ -27,11 +33,51 @@ int TableSchema::columnIndex(const QString& name) const {
     return -1;
 }
 
+Storage::Storage(QList<TableDefinition> tables, ArchiveWriter archive)
+    : m_tables(std::move(tables)), m_archive(std::move(archive)) {}
+
+const TableDefinition* Storage::definitionOf(const QString& tableName) const {
+    for (const TableDefinition& t : m_tables)
+        if (t.fileName.compare(tableName, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+// Any storage: the rows are read through the storage and handed, with their keys, to its
+// archive writer.
+QString Storage::archiveTable(const QString& tableName) {
+    if (!m_archive)
+        throwEngineError(
+            QStringLiteral("Cannot keep a copy of table '%1' in the archive: the %2 keeps none")
+                .arg(tableName, description()));
+    auto reader = openReader(tableName);
+    TableRows copy{reader->schema().columns, {}};
+    QVector<int> all;
+    for (int i = 0; i < copy.columns.size(); ++i) all << i;
+    for (const Row& row : reader->select(all, std::nullopt)) copy.rows << row.values;
+    return m_archive(description(), tableName, copy);
+}
+
+// Any storage: the copy first, then the emptying. A table in use is refused before any copy
+// is made, so that a refused command leaves no archive behind.
+QString Storage::archiveAndEmptyTable(const QString& tableName) {
+    if (isInUse(tableName)) emptyTable(tableName);  // refuses with the engine's message
+    const QString copy = archiveTable(tableName);
+    emptyTable(tableName);
+    return copy;
+}
+
 namespace {
+
 [[noreturn]] void noFiles(const Storage& storage) {
     throwEngineError(QStringLiteral("The %1 keeps no table files: back it up with its own tools")
                          .arg(storage.description()));
 }
+
+[[noreturn]] void noServer(const Storage& storage) {
+    throwEngineError(
+        QStringLiteral("This is done on a database server, not on %1").arg(storage.description()));
+}
+
 }  // namespace
 
 std::unique_ptr<TableHold> Storage::holdTables(const QStringList&) { noFiles(*this); }
@@ -39,65 +85,7 @@ void Storage::backupTable(const QString&, const QString&) { noFiles(*this); }
 KeptAs Storage::keepTable(const QString&, const QString&) { noFiles(*this); }
 void Storage::restoreTables(const QStringList&, const QString&) { noFiles(*this); }
 
-namespace table_file {
-
-QString declaredType(FieldType type, int size) {
-    switch (type) {
-        case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-        case FieldType::Integer: return QStringLiteral("INTEGER");
-        case FieldType::Number: return QStringLiteral("REAL");
-        case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(size);
-        case FieldType::Memo: return QStringLiteral("TEXT");
-        case FieldType::Date: return QStringLiteral("DATE");
-    }
-    return {};
-}
-
-namespace {
-
-// The n of a declared "CHAR(n)" or "VARCHAR(n)", blanks allowed before and inside the
-// parentheses; nothing for any other text.
-std::optional<int> characterCount(QStringView t) {
-    const auto skipBlanks = [&t] {
-        while (!t.isEmpty() && (t.front() == u' ' || (t.front() >= u'\t' && t.front() <= u'\r')))
-            t = t.mid(1);
-    };
-    if (t.startsWith(u"VAR")) t = t.mid(3);
-    if (!t.startsWith(u"CHAR")) return std::nullopt;
-    t = t.mid(4);
-    skipBlanks();
-    if (!t.startsWith(u'(')) return std::nullopt;
-    t = t.mid(1);
-    skipBlanks();
-    qsizetype digits = 0;
-    while (digits < t.size() && t[digits] >= u'0' && t[digits] <= u'9') ++digits;
-    if (digits == 0) return std::nullopt;
-    const QStringView number = t.first(digits);
-    t = t.mid(digits);
-    skipBlanks();
-    if (t != u")") return std::nullopt;
-    return number.toInt();  // 0 beyond int's range
-}
-
-}  // namespace
-
-std::optional<FieldType> fieldTypeOf(const QString& declared, bool isKey, int* size) {
-    const QString t = declared.trimmed().toUpper();
-    *size = 0;
-    if (isKey && t == QStringLiteral("INTEGER")) return FieldType::AutoInc;
-    if (t == QStringLiteral("INTEGER") || t == QStringLiteral("INT")) return FieldType::Integer;
-    if (t == QStringLiteral("REAL") || t == QStringLiteral("DOUBLE") ||
-        t == QStringLiteral("FLOAT"))
-        return FieldType::Number;
-    if (t == QStringLiteral("TEXT") || t == QStringLiteral("CLOB")) return FieldType::Memo;
-    if (t == QStringLiteral("DATE")) return FieldType::Date;
-    if (const std::optional<int> count = characterCount(t)) {
-        *size = *count;
-        return FieldType::Text;
-    }
-    return std::nullopt;
-}
-
-}  // namespace table_file
+void Storage::setUpServer() { noServer(*this); }
+void Storage::grantRole(const QString&, const QString&) { noServer(*this); }
 
 }  // namespace zachet::db

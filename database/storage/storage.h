@@ -1,12 +1,17 @@
 // The storage behind the views: where the tables of one database live.
 //
-// The dataset layer sees tables only through these interfaces, so a database server could take
-// the place of a directory of files without a view changing. The embedded default is
-// DirectoryStorage (directory_storage.h): one SQLite file per table in the alias's directory.
+// The dataset layer sees tables only through these interfaces, so a database server takes the
+// place of a directory of files without a view changing. Two engines implement them, side by
+// side and never using each other: files/ (DirectoryStorage, directory_storage.h: one SQLite
+// file per table in the alias's directory, the embedded default) and server/ (PgStorage,
+// pg_storage.h: the tables on a PostgreSQL server). What both share lives here: this interface,
+// the identifier quoting (sql_identifier.h) and the texts they refuse with (refusals.h).
+// engines.h makes the storages and finds the one a database name stands for.
 //
-// Values cross this interface as QVariant, typed by the column (see field.h for the mapping);
-// a null QVariant is an empty value. Every method throws DatabaseError (kind Engine) with a
-// message that names the table concerned.
+// A storage is made with the definitions of the tables it keeps (tables.h): it never looks the
+// application's tables up itself. Values cross this interface as QVariant, typed by the column
+// (see field.h for the mapping); a null QVariant is an empty value. Every method throws
+// DatabaseError (kind Engine) with a message that names the table concerned.
 #pragma once
 
 #include "database/engine_private.h"
@@ -14,6 +19,7 @@
 #include "database/database_admin.h"
 #include "database/field.h"
 #include "database/row.h"
+#include "database/tables.h"
 
 #include <QList>
 #include <QString>
@@ -31,6 +37,9 @@ struct ColumnInfo {
     FieldType type = FieldType::Text;
     int size = 0;  // Text: characters
 };
+
+// The stored columns of a table, as a storage creates them: its fields but the calculated ones.
+QList<ColumnInfo> columnsOf(const TableDefinition& table);
 
 struct TableSchema {
     QList<ColumnInfo> columns;
@@ -56,6 +65,10 @@ struct Condition {
 
 // A table opened by a view. While this object lives the table counts as open: it cannot be
 // emptied, by this process or any other.
+//
+// A row's key (Row::key) is the storage's own: the rowid of a table file, or on a server the Id
+// of a table keyed by its AutoInc Id and the packed physical place (ctid) of one without
+// (pg_storage.h). Only in a table whose Id is its key (schema().idIsKey) is the key the Id.
 class TableHandle {
 public:
     virtual ~TableHandle() = default;
@@ -125,11 +138,39 @@ inline constexpr int kExclusiveWaitMs = 250;
 // Engine): "Table 'X' is being emptied or written whole by another program; try again".
 void takeSharedHold(const QString& tableName, const std::function<bool()>& tryShared);
 
+// A whole table as read out of a storage: its columns and every row's values in their order.
+struct TableRows {
+    QList<ColumnInfo> columns;
+    QList<QVector<QVariant>> rows;
+};
+
+// Keeps an archive copy for a storage whose tables are no files of its own (a server): writes
+// `table`, read out of the storage described as `description` ("server 'zachet'"), as a
+// complete table file (archives.h) and returns where it went. Durable when it returns; when the
+// copy cannot be made nothing is left of it and it throws "Cannot keep a copy of table 'X' in
+// the archive: ...". The files engine has one (archiveRows, files/table_archive.h), which
+// engines.h hands to the server's storage.
+using ArchiveWriter = std::function<QString(const QString& description, const QString& tableName,
+                                            const TableRows& table)>;
+
 class Storage {
 public:
+    // `tables`: the definitions of the tables this storage keeps, in their order; a table of
+    // one of their names must hold its definition (field names, types, sizes) to be written.
+    // `archive`: how archiveTable() keeps its copies (none: it refuses).
+    explicit Storage(QList<TableDefinition> tables = {}, ArchiveWriter archive = {});
     virtual ~Storage() = default;
-    // For messages: "directory '/home/teacher/zachet-data'".
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    // For messages: "directory '/home/teacher/zachet-data'", "server 'zachet'".
     virtual QString description() const = 0;
+    // The directory holding the table files; empty for a storage whose tables are no files of
+    // its own (a server).
+    virtual QString directory() const { return {}; }
+    // Where the table of that name is, for messages: its file, or the storage's description;
+    // nothing when the storage does not hold it. Throws when the name cannot be looked up.
+    virtual std::optional<QString> findTable(const QString& tableName) = 0;
 
     virtual std::unique_ptr<TableHandle> openTable(const QString& tableName) = 0;
     virtual std::unique_ptr<TableReader> openReader(const QString& tableName) = 0;
@@ -151,21 +192,46 @@ public:
     virtual void writeRows(const QString& tableName, const QVector<int>& columns,
                            const QList<QVector<QVariant>>& rows, bool replace) = 0;
 
-    // Keeps a complete copy of the table in the database's archive (archives.h) and returns
-    // where it went, for messages. The copy is durable when the call returns; when it cannot
-    // be made, nothing is left of it and the call throws. A storage without an archive refuses.
+    // Keeps a complete copy of the table in an archive (archives.h) and returns where it went,
+    // for messages. The copy is durable when the call returns; when it cannot be made, nothing
+    // is left of it and the call throws. This default reads the table through openReader() and
+    // hands it to the storage's ArchiveWriter; without one it refuses. A directory keeps its
+    // copies in its own archive folder.
     virtual QString archiveTable(const QString& tableName);
-    // As emptyTable, but first keeps a copy of the table as archiveTable does, while the table
-    // is already held exclusively, so that no row written meanwhile can miss the copy. When the
-    // copy cannot be made, nothing is deleted. Returns where the copy went.
+    // As emptyTable, but first keeps a copy of the table as archiveTable does; when the copy
+    // cannot be made, nothing is deleted. Returns where the copy went. A table in use is
+    // refused before any copy is made.
+    //
+    // What the copy holds differs between the storages. A directory takes the copy while it
+    // already holds the table exclusively, so no row written meanwhile can miss it. This
+    // default (a server's) holds nothing between the copy and the emptying: a row written in
+    // that moment is deleted without being in the copy.
     virtual QString archiveAndEmptyTable(const QString& tableName);
 
     // Backups, where the storage keeps its tables in files (Database's methods of the same
-    // names, database_admin.h, say what they do). The storage's defaults refuse.
+    // names, database_admin.h, say what they do). These defaults refuse.
     virtual std::unique_ptr<TableHold> holdTables(const QStringList& tableNames);
     virtual void backupTable(const QString& tableName, const QString& destination);
     virtual KeptAs keepTable(const QString& tableName, const QString& directory);
     virtual void restoreTables(const QStringList& tableNames, const QString& backupDirectory);
+
+    // A server's own set-up (Database::setUpServer and grantRole say what they do), of the
+    // tables the storage was made with; these defaults refuse: "This is done on a database
+    // server, not on directory '...'".
+    virtual void setUpServer();
+    // `role` is "zachet_candidate" or "zachet_examiner".
+    virtual void grantRole(const QString& role, const QString& login);
+
+protected:
+    // The definitions the storage was made with.
+    const QList<TableDefinition>& tables() const { return m_tables; }
+    // The definition a table of this name must hold (matched without regard to letter case),
+    // or null when the storage was given none for it.
+    const TableDefinition* definitionOf(const QString& tableName) const;
+
+private:
+    QList<TableDefinition> m_tables;
+    ArchiveWriter m_archive;
 };
 
 }  // namespace zachet::db

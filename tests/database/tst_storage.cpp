@@ -2,6 +2,7 @@
 // not good tables, which are reported and never changed.
 #include "database/database.h"
 #include "database/engine_config.h"
+#include "database/storage/engines.h"
 #include "database/storage/files/directory_storage.h"
 #include "tests/support/error_of.h"
 #include "tests/support/small_disk.h"
@@ -299,17 +300,17 @@ private slots:
             for (; !t->eof(); t->next()) ++n;
             return n;
         };
-        const std::shared_ptr<Storage> first = Connection::storageFor(QStringLiteral("db"));
+        const std::shared_ptr<Storage> first = storageFor(QStringLiteral("db"));
         QCOMPARE(questions(), 3);
-        QCOMPARE(Connection::storageFor(QStringLiteral("DB")), first);
+        QCOMPARE(storageFor(QStringLiteral("DB")), first);
         // The file written again, with the alias as it was: the storage stays.
         writeConfig(
             QStringLiteral("[other]\npath=/tmp\n\n[db]\ndriver=sqlite\npath=%1\n").arg(db.path()));
-        QCOMPARE(Connection::storageFor(QStringLiteral("db")), first);
+        QCOMPARE(storageFor(QStringLiteral("db")), first);
         // The alias pointed at another directory: the next view opens there.
         writeConfig(QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(other.path()));
         QCOMPARE(questions(), 1);
-        QVERIFY(Connection::storageFor(QStringLiteral("db")) != first);
+        QVERIFY(storageFor(QStringLiteral("db")) != first);
         // The alias gone: refused, and nothing of the old resolution is used.
         writeConfig(QString());
         QVERIFY(

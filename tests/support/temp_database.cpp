@@ -21,7 +21,7 @@ TempDatabase::TempDatabase(const QStringList& tables, bool defineAlias) {
     QString alias = QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(path());
     if (qEnvironmentVariable("ZACHET_TEST_DRIVER") == QLatin1String("postgresql")) {
         m_service = PgCluster::instance().newService();
-        db::PgStorage storage(m_service);
+        db::PgStorage storage(m_service, db::allTables());
         for (const db::TableDefinition& def : db::allTables())
             if (tables.contains(def.fileName))
                 storage.createTable(def.fileName, db::columnsOf(def), def.lookupFields);

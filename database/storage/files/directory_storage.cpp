@@ -2,9 +2,12 @@
 
 #include "database/error.h"
 #include "database/storage/files/lock_file.h"
+#include "database/storage/files/sqlite_db.h"
 #include "database/storage/files/sqlite_table.h"
+#include "database/storage/files/table_archive.h"
 #include "database/storage/files/table_file_check.h"
 #include "database/storage/files/table_file_format.h"
+#include "database/storage/refusals.h"
 #include "database/storage/sql_identifier.h"
 
 #include <QDir>
@@ -20,22 +23,10 @@
 
 namespace zachet::db {
 
-namespace {
-
-// A table name is a plain file name: it can never climb out of the directory.
-void checkTableName(const QString& name) {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QChar(0)))
-        throwEngineError(
-            QStringLiteral("Invalid table name '%1': a table is named by a file name alone")
-                .arg(name));
-}
-
-}  // namespace
-
-DirectoryStorage::DirectoryStorage(QString directory, bool readOnly)
-    : m_directory(std::move(directory)), m_readOnly(readOnly) {}
+DirectoryStorage::DirectoryStorage(QString directory, QList<TableDefinition> tables, bool readOnly)
+    : Storage(std::move(tables), &archiveRows),
+      m_directory(std::move(directory)),
+      m_readOnly(readOnly) {}
 
 void DirectoryStorage::checkWritable(const QString& tableName) const {
     if (m_readOnly)
@@ -50,6 +41,12 @@ FileAccess DirectoryStorage::access() const {
 
 QString DirectoryStorage::description() const {
     return QStringLiteral("directory '%1'").arg(m_directory);
+}
+
+// --- names -------------------------------------------------------------------------------------
+
+std::optional<QString> DirectoryStorage::findTable(const QString& tableName) {
+    return resolve(tableName);
 }
 
 QString DirectoryStorage::resolve(const QString& tableName) const {
@@ -125,8 +122,11 @@ QString DirectoryStorage::existingOrNewPath(const QString& tableName) const {
     return dir.filePath(tableName);
 }
 
+// --- opening -----------------------------------------------------------------------------------
+
 std::unique_ptr<TableHandle> DirectoryStorage::openTable(const QString& tableName) {
-    return std::make_unique<SqliteTableHandle>(resolve(tableName), tableName, access());
+    return std::make_unique<SqliteTableHandle>(resolve(tableName), tableName,
+                                               definitionOf(tableName), access());
 }
 
 std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableName) {
@@ -138,38 +138,20 @@ std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableNa
             QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
     OpenFile& open = m_readers[path + QLatin1Char('\n') + tableName];
     if (!open.file || open.device != st.st_dev || open.inode != st.st_ino) {
-        open.file = std::make_shared<SqliteFile>(path, tableName, access());
+        open.file =
+            std::make_shared<SqliteFile>(path, tableName, definitionOf(tableName), access());
         open.device = st.st_dev;
         open.inode = st.st_ino;
     }
     return std::make_unique<SqliteTableReader>(open.file);
 }
 
-void DirectoryStorage::emptyTable(const QString& tableName) { emptyHeldTable(tableName, {}); }
-
-void DirectoryStorage::emptyHeldTable(const QString& tableName,
-                                      const std::function<void(const QString&)>& first) {
-    checkWritable(tableName);
-    const QString path = resolve(tableName);
-    LockFile locks(path, tableName);
-    if (!locks.tryExclusive(LockFile::kTableByte))
-        throwEngineError(
-            QStringLiteral("Table '%1' is open in another program or view and cannot be emptied")
-                .arg(tableName));
-    // The file is checked before anything else touches it: a file that is no results journal
-    // is neither kept as an archive nor emptied. It is only read for this, so that what fails
-    // here is the file and not the disk.
-    if (const QString why =
-            checkTableFile(path, tableName, definitionFor(tableName), true).notAccepted;
-        !why.isEmpty())
-        throwEngineError(QStringLiteral("Table '%1' was not emptied: %2").arg(tableName, why));
-    if (first) first(path);
-    SqliteTableReader(path, tableName, FileAccess::WriteExclusively).deleteAll();
-}
-
 qint64 DirectoryStorage::rowCount(const QString& tableName) {
-    return SqliteTableReader(resolve(tableName), tableName, access()).count();
+    return SqliteTableReader(resolve(tableName), tableName, definitionOf(tableName), access())
+        .count();
 }
+
+// --- making a table ----------------------------------------------------------------------------
 
 void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns,
                                    const QStringList& lookups) {
@@ -205,18 +187,141 @@ void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnI
                    .arg(sqlIdentifier(inner + QLatin1Char('_') + column), sqlIdentifier(inner),
                         sqlIdentifier(column));
     sql += QStringLiteral("COMMIT;");
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteDb db;
     char* error = nullptr;
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString why = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(db));
+    const int rc = db.open(native, SQLITE_OPEN_READWRITE)
+                       ? sqlite3_exec(db.get(), sql.toUtf8().constData(), nullptr, nullptr, &error)
+                       : SQLITE_CANTOPEN;
+    const QString why = error ? QString::fromUtf8(error) : db.why();
     sqlite3_free(error);
-    sqlite3_close(db);
+    db.close();
     if (rc != SQLITE_OK) {
-        for (const char* suffix : {"", "-wal", "-shm"})  // ours, just made: leave nothing behind
-            QFile::remove(path + QLatin1String(suffix));
+        // Ours, just made: leave nothing behind.
+        QFile::remove(path);
+        for (const char* suffix : table_file::kJournalSuffixes)
+            QFile::remove(table_file::beside(path, suffix));
         throwEngineError(QStringLiteral("Cannot create table '%1': %2").arg(tableName, why));
     }
+}
+
+// --- whole-table work --------------------------------------------------------------------------
+//
+// Whether a table is open anywhere, emptying it, and writing many rows at once (imports,
+// restores) in one transaction: each holds the table exclusively, with the lock on byte 0 of
+// its lock file (lock_file.h), so that no program can open the table meanwhile and none had it
+// open when the work began.
+
+bool DirectoryStorage::isInUse(const QString& tableName) {
+    LockFile locks(resolve(tableName), tableName);
+    if (!locks.tryExclusive(LockFile::kTableByte)) return true;
+    locks.unlock(LockFile::kTableByte);
+    return false;
+}
+
+void DirectoryStorage::emptyTable(const QString& tableName) { emptyHeldTable(tableName, {}); }
+
+void DirectoryStorage::emptyHeldTable(const QString& tableName,
+                                      const std::function<void(const QString&)>& first) {
+    checkWritable(tableName);
+    const QString path = resolve(tableName);
+    LockFile locks(path, tableName);
+    if (!locks.tryExclusive(LockFile::kTableByte))
+        refuseTableInUse(tableName, WholeTableWork::Emptying);
+    // The file is checked before anything else touches it: a file that is no results journal
+    // is neither kept as an archive nor emptied. It is only read for this, so that what fails
+    // here is the file and not the disk.
+    const TableDefinition* expected = definitionOf(tableName);
+    if (const QString why = checkTableFile(path, tableName, expected, true).notAccepted;
+        !why.isEmpty())
+        throwEngineError(QStringLiteral("Table '%1' was not emptied: %2").arg(tableName, why));
+    if (first) first(path);
+    SqliteFile file(path, tableName, expected, FileAccess::WriteExclusively);
+    if (!file.notAccepted().isEmpty())
+        throwEngineError(
+            QStringLiteral("Table '%1' was not emptied: %2").arg(tableName, file.notAccepted()));
+    // One statement: every row goes, or none.
+    Statement deleteAll(file.db(), QStringLiteral("DELETE FROM %1").arg(file.sqlTable()),
+                        tableName);
+    file.run(deleteAll.get());
+}
+
+namespace {
+
+// Rolls the transaction back unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(SqliteFile& file) : m_file(file) {
+        m_file.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~Transaction() {
+        if (!m_done) sqlite3_exec(m_file.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        m_file.exec(QStringLiteral("COMMIT"));
+        m_done = true;
+    }
+
+private:
+    SqliteFile& m_file;
+    bool m_done = false;
+};
+
+// The key given for `row`, for the message about a key already present.
+QString keyOf(const SqliteFile& file, const QVector<int>& columns, const QVector<QVariant>& row) {
+    for (int i = 0; i < columns.size(); ++i)
+        if (file.schema().columns.at(columns[i]).type == FieldType::AutoInc)
+            return row.value(i).toString();
+    return QStringLiteral("?");
+}
+
+}  // namespace
+
+void DirectoryStorage::writeRows(const QString& tableName, const QVector<int>& columns,
+                                 const QList<QVector<QVariant>>& rows, bool replace) {
+    checkWritable(tableName);
+    const QString path = resolve(tableName);
+    LockFile locks(path, tableName);
+    if (!locks.tryExclusive(LockFile::kTableByte))
+        refuseTableInUse(tableName, WholeTableWork::Writing);
+    SqliteFile file(path, tableName, definitionOf(tableName), FileAccess::WriteExclusively);
+    if (!file.notAccepted().isEmpty())
+        throwEngineError(
+            QStringLiteral("Table '%1' was not written: %2").arg(tableName, file.notAccepted()));
+    if (!file.isWritable()) throwFileReadOnly(tableName);
+    Transaction transaction(file);
+    if (replace) file.exec(QStringLiteral("DELETE FROM %1").arg(file.sqlTable()));
+    if (!rows.isEmpty() && !columns.isEmpty()) {
+        sqlite3_stmt* insert = file.statement(file.insertStatement(columns));
+        for (const QVector<QVariant>& row : rows) {
+            for (int i = 0; i < columns.size(); ++i)
+                file.bindValue(insert, i + 1, row.value(i),
+                               file.schema().columns.at(columns[i]).type);
+            const int rc = sqlite3_step(insert);
+            const int extended = sqlite3_extended_errcode(file.db());
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+            if (rc == SQLITE_DONE) continue;
+            if (extended == SQLITE_CONSTRAINT_PRIMARYKEY || extended == SQLITE_CONSTRAINT_UNIQUE)
+                refuseKeyPresent(tableName, keyOf(file, columns, row));
+            file.fail(QStringLiteral("Cannot write table '%1'").arg(tableName));
+        }
+    }
+    transaction.commit();
+}
+
+// --- archive copies (table_archive.h) ----------------------------------------------------------
+
+QString DirectoryStorage::archiveTable(const QString& tableName) {
+    return archiveTableFile(m_directory, tableName, resolve(tableName));
+}
+
+QString DirectoryStorage::archiveAndEmptyTable(const QString& tableName) {
+    QString copy;
+    emptyHeldTable(tableName, [&](const QString& path) {
+        copy =
+            archiveTableFile(m_directory, tableName, path, QStringLiteral("; nothing was deleted"));
+    });
+    return copy;
 }
 
 }  // namespace zachet::db

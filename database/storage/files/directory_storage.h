@@ -3,7 +3,11 @@
 // Table names are matched case-insensitively against the directory's entries ("test.DB" is
 // test.db) and never resolve outside it: a name with a path separator, "." or "..", or one
 // that leads (through a link) out of the directory is refused. See table_file_format.h for the
-// file layout and lock_file.h for the locks.
+// file layout and the files beside a table, lock_file.h for the locks.
+//
+// Where the code is: directory_storage.cpp finds, opens, makes, counts, empties and writes the
+// tables; table_archive.cpp writes the archive copies (table_archive.h); table_backup.cpp holds,
+// backs up and restores them.
 #pragma once
 
 #include "database/engine_private.h"
@@ -20,16 +24,21 @@ struct stat;
 namespace zachet::db {
 
 class SqliteFile;
-enum class FileAccess;  // sqlite_table.h
+enum class FileAccess;  // sqlite_file.h
 
 class DirectoryStorage : public Storage {
 public:
-    // A read-only storage never writes to a table file nor makes one beside it (no lock file,
-    // no journal): its views cannot be changed, and emptying, creating and writing are refused.
-    explicit DirectoryStorage(QString directory, bool readOnly = false);
+    // `tables`: see Storage. A read-only storage never writes to a table file nor makes one
+    // beside it (no lock file, no journal): its views cannot be changed, and emptying, creating
+    // and writing are refused. Storage's own archiveTable, the copy through a reader, writes
+    // here as archiveRows() does (table_archive.h).
+    explicit DirectoryStorage(QString directory, QList<TableDefinition> tables = {},
+                              bool readOnly = false);
 
-    const QString& directory() const { return m_directory; }
+    QString directory() const override { return m_directory; }
     QString description() const override;
+    // The table's file (as resolve() finds it); throws when it is not there.
+    std::optional<QString> findTable(const QString& tableName) override;
 
     std::unique_ptr<TableHandle> openTable(const QString& tableName) override;
     std::unique_ptr<TableReader> openReader(const QString& tableName) override;
@@ -40,8 +49,10 @@ public:
     bool isInUse(const QString& tableName) override;
     void writeRows(const QString& tableName, const QVector<int>& columns,
                    const QList<QVector<QVariant>>& rows, bool replace) override;
-    QString archiveTable(const QString& tableName) override;          // table_archive.cpp
-    QString archiveAndEmptyTable(const QString& tableName) override;  // table_archive.cpp
+    // In the directory's own archive folder, as a VACUUM INTO of the file.
+    QString archiveTable(const QString& tableName) override;
+    // The copy is taken while the table is already held exclusively for the emptying.
+    QString archiveAndEmptyTable(const QString& tableName) override;
 
     // Holding, backing up and restoring tables (table_backup.cpp).
     std::unique_ptr<TableHold> holdTables(const QStringList& tableNames) override;

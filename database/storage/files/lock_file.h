@@ -1,12 +1,15 @@
 // Locks between programs, held by the operating system so that they vanish with their process
 // (even after SIGKILL) and no stale lock can ever block a classroom.
 //
-// Layout of the sidecar lock file "<table file>-lock" beside each table file. The file holds no
-// data; only byte ranges are locked (Linux open-file-description locks, F_OFD_SETLK):
+// Layout of the sidecar lock file "<table file>-lock" beside each table file (table_file_format.h).
+// The file holds no data; only byte ranges are locked (Linux open-file-description locks,
+// F_OFD_SETLK):
 //
 //   byte 0          shared while a view has the table open;
 //                   exclusive while the engine empties the table or writes it whole
-//   byte 1 + key    exclusive while a view edits the row with that key (taken without waiting)
+//   byte 1 + key    exclusive while a view edits the row with that key (taken without waiting):
+//                   the row's rowid, which is its Id only where the AutoInc Id is the key (the
+//                   question bank, the results journal); the grade scale's Id is a plain number
 //   the last byte   the write turn: exclusive while a writer is first in line for SQLite's
 //                   write lock, until its write is about to be committed; the other writers
 //                   wait for it in line (write_wait.h)

@@ -1,6 +1,7 @@
 #include "database/storage/files/lock_file.h"
 
 #include "database/error.h"
+#include "database/storage/files/table_file_format.h"
 
 #include <QFile>
 #include <algorithm>
@@ -100,7 +101,8 @@ LockFile::SetLockCall LockFile::setSetLockCall(SetLockCall call) {
 }
 
 LockFile::LockFile(const QString& tablePath, const QString& tableName) : m_tableName(tableName) {
-    const QByteArray path = QFile::encodeName(tablePath + QStringLiteral("-lock"));
+    const QByteArray path =
+        QFile::encodeName(table_file::beside(tablePath, table_file::kLockSuffix));
     m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0 && (errno == EACCES || errno == EROFS)) {
         m_readOnlyBecause = errno;

@@ -2,222 +2,19 @@
 
 #include "database/error.h"
 #include "database/storage/files/lock_file.h"
-#include "database/storage/files/table_file_check.h"
-#include "database/storage/files/table_file_format.h"
-#include "database/storage/files/write_wait.h"
+#include "database/storage/refusals.h"
 #include "database/storage/sql_identifier.h"
 
-#include <QDate>
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <optional>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace zachet::db {
-
-namespace {
-
-// Resets a statement when a read or write is over, so it holds no read transaction open.
-struct ResetOnExit {
-    sqlite3_stmt* stmt;
-    ~ResetOnExit() {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-};
-
-}  // namespace
-
-// --- Statement ---------------------------------------------------------------------------------
-
-Statement::Statement(sqlite3* db, const QString& sql, const QString& tableName) {
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throwSqliteFailure(db, tableName, QString::fromUtf8(sqlite3_db_filename(db, "main")),
-                           QStringLiteral("Cannot read table '%1'").arg(tableName));
-}
-
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
-
-Statement::Statement(Statement&& o) noexcept : m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
-
-Statement& Statement::operator=(Statement&& o) noexcept {
-    std::swap(m_stmt, o.m_stmt);
-    return *this;
-}
-
-// --- SqliteFile --------------------------------------------------------------------------------
-
-SqliteFile::SqliteFile(const QString& path, const QString& tableName, FileAccess access)
-    : m_path(path), m_name(tableName) {
-    CheckedFile checked = checkTableFile(path, tableName, definitionFor(tableName),
-                                         access == FileAccess::WriteExclusively);
-    m_schema = std::move(checked.schema);
-    m_sqlTable = checked.sqlTable;
-    m_notAccepted = checked.notAccepted;
-    if (m_notAccepted.isEmpty() && !directoryWritable(path)) throwDirectoryReadOnly(m_name, path);
-    if (access != FileAccess::ReadOnly && m_notAccepted.isEmpty()) {
-        openForWriting(::access(QFile::encodeName(path).constData(), W_OK) == 0);
-        return;
-    }
-    // Not to be written: the reading that checked the file serves the reads.
-    m_db = std::exchange(checked.db, nullptr);
-    m_copy = std::move(checked.copy);
-}
-
-void SqliteFile::openForWriting(bool writable) {
-    m_writable = writable;
-    const QByteArray native = QFile::encodeName(m_path);
-    const int flags =
-        (m_writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-        SQLITE_OPEN_NOMUTEX;  // never SQLITE_OPEN_CREATE: a missing file stays missing
-    const int rc = sqlite3_open_v2(native.constData(), &m_db, flags, nullptr);
-    if (!m_db)
-        throwEngineError(QStringLiteral("Cannot open table '%1': out of memory").arg(m_name));
-    sqlite3_extended_result_codes(m_db, 1);
-    m_wait = std::make_unique<table_file::WriteWait>(m_db, m_path, m_name);
-    try {
-        if (rc != SQLITE_OK) fail(QStringLiteral("Cannot open table '%1'").arg(m_name));
-        if (m_writable) {
-            // Only an accepted file gets here, so nothing foreign is ever changed.
-            Statement mode(m_db, QStringLiteral("PRAGMA journal_mode"), m_name);
-            const int step = sqlite3_step(mode.get());
-            if (step != SQLITE_ROW) fail(QStringLiteral("Cannot open table '%1'").arg(m_name));
-            if (qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)),
-                         "wal") != 0) {
-                mode = Statement();
-                exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            }
-            exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        }
-    } catch (...) {
-        m_wait.reset();
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
-    }
-}
-
-SqliteFile::~SqliteFile() {
-    m_statements.clear();
-    m_selects.clear();
-    m_wait.reset();
-    sqlite3_close(m_db);
-}
-
-sqlite3_stmt* SqliteFile::statement(const QString& sql) {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end())
-        it = m_statements.emplace(sql, Statement(m_db, sql, m_name)).first;
-    return it->second.get();
-}
-
-sqlite3_stmt* SqliteFile::selectStatement(const QVector<int>& columns, int whereColumn) {
-    for (const KeptSelect& kept : m_selects)
-        if (kept.whereColumn == whereColumn && kept.columns == columns) return kept.statement.get();
-    QStringList list{QStringLiteral("rowid")};
-    list << quotedColumns(columns);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), m_sqlTable);
-    if (whereColumn >= 0) sql += QStringLiteral(" WHERE %1 = ?1").arg(quotedColumn(whereColumn));
-    sql += QStringLiteral(" ORDER BY rowid");
-    m_selects.push_back(KeptSelect{columns, whereColumn, Statement(m_db, sql, m_name)});
-    return m_selects.back().statement.get();
-}
-
-void SqliteFile::fail(const QString& what) const {
-    const int code = sqlite3_extended_errcode(m_db) & 0xff;
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throwEngineError(
-            QStringLiteral("Table '%1' is busy: another program is writing to it. Try again")
-                .arg(m_name));
-    throwSqliteFailure(m_db, m_name, m_path, what);
-}
-
-void SqliteFile::exec(const QString& sql) {
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("Cannot use table '%1'").arg(m_name));
-}
-
-void SqliteFile::run(sqlite3_stmt* stmt) {
-    std::optional<table_file::WriteWait::Turn> turn;
-    if (m_wait) turn.emplace(*m_wait);
-    ResetOnExit reset{stmt};
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(QStringLiteral("Cannot write table '%1'").arg(m_name));
-}
-
-QString SqliteFile::quotedColumn(int column) const {
-    return sqlIdentifier(m_schema.columns.at(column).name);
-}
-
-QStringList SqliteFile::quotedColumns(const QVector<int>& columns) const {
-    QStringList list;
-    for (int c : columns)
-        if (c >= 0) list << quotedColumn(c);
-    return list;
-}
-
-QVector<QVariant> SqliteFile::readValues(sqlite3_stmt* stmt, int first,
-                                         const QVector<int>& columns) const {
-    QVector<QVariant> values(columns.size());
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i] >= 0)
-            values[i] = readValue(stmt, first++, m_schema.columns.at(columns[i]).type);
-    return values;
-}
-
-QVariant SqliteFile::readValue(sqlite3_stmt* stmt, int col, FieldType type) const {
-    if (sqlite3_column_type(stmt, col) == SQLITE_NULL) return QVariant();
-    switch (type) {
-        case FieldType::Number: return QVariant(sqlite3_column_double(stmt, col));
-        case FieldType::AutoInc:
-        case FieldType::Integer: return QVariant(qint64(sqlite3_column_int64(stmt, col)));
-        case FieldType::Text:
-        case FieldType::Memo:
-            return QVariant(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                  sqlite3_column_bytes(stmt, col)));
-        case FieldType::Date: {
-            const QDate d = QDate::fromString(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))),
-                Qt::ISODate);
-            return d.isValid() ? QVariant(d) : QVariant();
-        }
-    }
-    return QVariant();
-}
-
-void SqliteFile::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const {
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(stmt, index);
-        return;
-    }
-    switch (type) {
-        case FieldType::Number: sqlite3_bind_double(stmt, index, v.toDouble()); return;
-        case FieldType::AutoInc:
-        case FieldType::Integer: sqlite3_bind_int64(stmt, index, v.toLongLong()); return;
-        case FieldType::Date: {
-            const QByteArray iso = v.toDate().toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_text(stmt, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
-            return;
-        }
-        case FieldType::Text:
-        case FieldType::Memo: {
-            const QByteArray utf8 = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            return;
-        }
-    }
-}
 
 // --- SqliteTableHandle -------------------------------------------------------------------------
 
 SqliteTableHandle::SqliteTableHandle(const QString& path, const QString& tableName,
-                                     FileAccess access)
-    : m_file(path, tableName, access) {
+                                     const TableDefinition* expected, FileAccess access)
+    : m_file(path, tableName, expected, access) {
     // A file that is only read takes no part in the locks, and no lock file is made for it.
     if (access == FileAccess::ReadOnly || !m_file.notAccepted().isEmpty()) return;
     m_locks = std::make_unique<LockFile>(path, tableName);
@@ -277,19 +74,8 @@ std::optional<Row> SqliteTableHandle::first() { return step(prepared(m_first)); 
 
 std::optional<Row> SqliteTableHandle::last() { return step(prepared(m_last)); }
 
-std::optional<Row> SqliteTableHandle::after(const Row& row) {
-    sqlite3_stmt* stmt = prepared(m_after);
-    if (m_byId) {
-        sqlite3_bind_int64(stmt, 1, row.orderValue.toLongLong());
-        sqlite3_bind_int64(stmt, 2, row.key);
-    } else {
-        sqlite3_bind_int64(stmt, 1, row.key);
-    }
-    return step(stmt);
-}
-
-std::optional<Row> SqliteTableHandle::before(const Row& row) {
-    sqlite3_stmt* stmt = prepared(m_before);
+std::optional<Row> SqliteTableHandle::beside(RowRead& read, const Row& row) {
+    sqlite3_stmt* stmt = prepared(read);
     if (m_byId) {
         sqlite3_bind_int64(stmt, 1, row.orderValue.toLongLong());
         sqlite3_bind_int64(stmt, 2, row.key);
@@ -311,10 +97,7 @@ void SqliteTableHandle::lockRow(qint64 key) {
         throwEngineError(QStringLiteral("Table '%1' cannot be changed: it is open only for reading")
                              .arg(m_file.tableName()));
     unlockRow();
-    if (!m_locks->tryExclusive(LockFile::rowByte(key)))
-        throwEngineError(QStringLiteral("Record locked by another user: table '%1', row %2")
-                             .arg(m_file.tableName())
-                             .arg(key));
+    if (!m_locks->tryExclusive(LockFile::rowByte(key))) refuseRecordLocked(m_file.tableName(), key);
     m_lockedKey = key;
 }
 
@@ -338,27 +121,11 @@ void SqliteTableHandle::update(qint64 key, const QVector<int>& columns,
         m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
     sqlite3_bind_int64(stmt, int(columns.size()) + 1, key);
     m_file.run(stmt);
-    if (sqlite3_changes(m_file.db()) == 0)
-        throwEngineError(QStringLiteral("Record was deleted by another user: table '%1', row %2")
-                             .arg(m_file.tableName())
-                             .arg(key));
+    if (sqlite3_changes(m_file.db()) == 0) refuseRecordDeleted(m_file.tableName(), key);
 }
 
 qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVariant>& values) {
-    QString sql;
-    if (columns.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_file.sqlTable());
-    } else {
-        QStringList names, marks;
-        for (int i = 0; i < columns.size(); ++i) {
-            names << m_file.quotedColumn(columns[i]);
-            marks << QStringLiteral("?%1").arg(i + 1);
-        }
-        sql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(m_file.sqlTable(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    }
-    sqlite3_stmt* stmt = m_file.statement(sql);
+    sqlite3_stmt* stmt = m_file.statement(m_file.insertStatement(columns));
     for (int i = 0; i < columns.size(); ++i)
         m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
     m_file.run(stmt);
@@ -390,15 +157,6 @@ qint64 SqliteTableReader::count() {
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
         m_file->fail(QStringLiteral("Cannot read table '%1'").arg(m_file->tableName()));
     return sqlite3_column_int64(stmt.get(), 0);
-}
-
-void SqliteTableReader::deleteAll() {
-    if (!m_file->notAccepted().isEmpty())
-        throwEngineError(QStringLiteral("Table '%1' was not emptied: %2")
-                             .arg(m_file->tableName(), m_file->notAccepted()));
-    Statement stmt(m_file->db(), QStringLiteral("DELETE FROM %1").arg(m_file->sqlTable()),
-                   m_file->tableName());
-    m_file->run(stmt.get());
 }
 
 }  // namespace zachet::db

@@ -1,122 +1,25 @@
-// One table file opened through SQLite: the schema read and checked, statements prepared.
-//
-// Opening never changes a file it has not accepted: the file is first read without writing to
-// it or beside it and checked (table_file_check.h), and only a file that passes is opened
-// again for writing and given its journal mode. A file that is refused gives an engine error
-// naming the table and what is wrong; one that is not accepted is read as it stands and never
-// written.
+// A view's ways into a table file: the handle of an open table, which walks, locks and writes
+// its rows, and the reader of a query, which reads a whole result at once (storage.h says what
+// each promises). Both work through a SqliteFile (sqlite_file.h).
 #pragma once
 
 #include "database/engine_private.h"
 
+#include "database/storage/files/sqlite_file.h"
 #include "database/storage/storage.h"
 
-#include <QStringList>
-#include <map>
 #include <memory>
-#include <vector>
-
-class QTemporaryDir;
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace zachet::db {
 
 class LockFile;
-namespace table_file {
-class WriteWait;
-}
-
-// How a table file is opened.
-enum class FileAccess {
-    Write,             // for writing once it is accepted, when this user may write it
-    WriteExclusively,  // the same, while the caller holds the table exclusively (lock_file.h)
-    ReadOnly           // never written, nor anything beside it (zachet-admin check)
-};
-
-// A prepared statement, finalized when it goes.
-class Statement {
-public:
-    Statement() = default;
-    Statement(sqlite3* db, const QString& sql, const QString& tableName);
-    ~Statement();
-    Statement(Statement&& o) noexcept;
-    Statement& operator=(Statement&& o) noexcept;
-
-    sqlite3_stmt* get() const { return m_stmt; }
-    explicit operator bool() const { return m_stmt != nullptr; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-class SqliteFile {
-public:
-    // Opens the file at `path` for the table called `tableName` in messages. A file named as
-    // one of the engine's tables (tables.h) must hold that table to be accepted.
-    SqliteFile(const QString& path, const QString& tableName,
-               FileAccess access = FileAccess::Write);
-    ~SqliteFile();
-
-    sqlite3* db() const { return m_db; }
-    const TableSchema& schema() const { return m_schema; }
-    const QString& tableName() const { return m_name; }
-    const QString& sqlTable() const { return m_sqlTable; }  // already quoted
-    bool isWritable() const { return m_writable; }
-    // Why the file may never be written (it does not hold the table of its name); empty when
-    // it was accepted.
-    const QString& notAccepted() const { return m_notAccepted; }
-
-    [[noreturn]] void fail(const QString& what) const;  // adds SQLite's own message
-    void exec(const QString& sql);
-    // Steps a write statement to its end (no rows), in its write turn (write_wait.h); throws on
-    // failure.
-    void run(sqlite3_stmt* stmt);
-
-    QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type) const;
-    void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const;
-    QString quotedColumn(int column) const;
-    // The quoted names of `columns`, skipping the -1 entries (slots no column fills).
-    QStringList quotedColumns(const QVector<int>& columns) const;
-    // A row's values in the slots of `columns` (see TableHandle::setColumns), read from the
-    // statement's result columns from `first` on, which hold quotedColumns(columns).
-    QVector<QVariant> readValues(sqlite3_stmt* stmt, int first, const QVector<int>& columns) const;
-
-    // The statement for `sql`, prepared on first use and kept while the file is open. Every use
-    // ends with a reset that also clears its values, so that a kept statement never holds a
-    // read transaction open and comes back with nothing bound.
-    sqlite3_stmt* statement(const QString& sql);
-    // The statement that reads rowid and `columns` of the rows whose column `whereColumn`
-    // equals ?1 (every row for -1), in key order; kept as statement() keeps its own. Column
-    // numbers are this file's, whose schema stays as it is while the file is open, so they name
-    // the statement as well as its text does, without the text being built again for each read.
-    sqlite3_stmt* selectStatement(const QVector<int>& columns, int whereColumn);
-
-private:
-    void openForWriting(bool writable);
-
-    sqlite3* m_db = nullptr;
-    // The wait for the write lock, on every connection: a reader too can find the file busy.
-    std::unique_ptr<table_file::WriteWait> m_wait;
-    std::unique_ptr<QTemporaryDir> m_copy;  // what m_db reads when the check replayed a copy
-    QString m_path;
-    QString m_name;
-    QString m_sqlTable;
-    TableSchema m_schema;
-    QString m_notAccepted;
-    bool m_writable = false;
-    std::map<QString, Statement> m_statements;  // finalized before the file is closed
-    struct KeptSelect {
-        QVector<int> columns;
-        int whereColumn;
-        Statement statement;
-    };
-    std::vector<KeptSelect> m_selects;  // the same
-};
 
 class SqliteTableHandle final : public TableHandle {
 public:
-    SqliteTableHandle(const QString& path, const QString& tableName, FileAccess access);
+    // Opens the table file at `path` (see SqliteFile for `expected`) and, unless it is only
+    // read, takes the table's shared hold (lock_file.h).
+    SqliteTableHandle(const QString& path, const QString& tableName,
+                      const TableDefinition* expected, FileAccess access);
     ~SqliteTableHandle() override;
 
     const TableSchema& schema() const override { return m_file.schema(); }
@@ -125,9 +28,10 @@ public:
     void setColumns(const QVector<int>& columns, RowOrder order) override;
     std::optional<Row> first() override;
     std::optional<Row> last() override;
-    std::optional<Row> after(const Row& row) override;
-    std::optional<Row> before(const Row& row) override;
+    std::optional<Row> after(const Row& row) override { return beside(m_after, row); }
+    std::optional<Row> before(const Row& row) override { return beside(m_before, row); }
     std::optional<Row> byKey(qint64 key) override;
+    // The lock on the row is the lock file's byte 1 + key (lock_file.h), key being the rowid.
     void lockRow(qint64 key) override;
     void unlockRow() override;
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
@@ -144,6 +48,8 @@ private:
     };
     sqlite3_stmt* prepared(RowRead& read);
     std::optional<Row> step(sqlite3_stmt* stmt);
+    // The row next to `row` that `read` (m_after or m_before) finds.
+    std::optional<Row> beside(RowRead& read, const Row& row);
 
     SqliteFile m_file;
     std::unique_ptr<LockFile> m_locks;
@@ -156,8 +62,8 @@ private:
 class SqliteTableReader final : public TableReader {
 public:
     SqliteTableReader(const QString& path, const QString& tableName,
-                      FileAccess access = FileAccess::Write)
-        : m_file(std::make_shared<SqliteFile>(path, tableName, access)) {}
+                      const TableDefinition* expected, FileAccess access = FileAccess::Write)
+        : m_file(std::make_shared<SqliteFile>(path, tableName, expected, access)) {}
     // Reads through a file that is already open (see DirectoryStorage's reader cache).
     explicit SqliteTableReader(std::shared_ptr<SqliteFile> file) : m_file(std::move(file)) {}
     const TableSchema& schema() const override { return m_file->schema(); }
@@ -166,10 +72,8 @@ public:
         return {m_file, &m_file->schema()};
     }
     QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
+    // The number of rows.
     qint64 count();
-    // Deletes every row in one statement (the caller holds the table's exclusive lock); refuses
-    // a file that was not accepted, deleting nothing.
-    void deleteAll();
 
 private:
     std::shared_ptr<SqliteFile> m_file;

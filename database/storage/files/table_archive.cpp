@@ -1,16 +1,10 @@
-// Keeping copies of whole tables in the directory's archive folder (archives.h), before the
-// examiner empties the results journal or an import replaces the question bank. A storage
-// without a directory (a server) keeps its copies the same way in a folder of the user's.
-//
-// A copy is SQLite's VACUUM INTO of the table file, a consistent snapshot even while other
-// programs write. It is written under a ".part" name, synced, renamed to its final name and the
-// folder synced, so that a copy that is listed is complete and on disk, and a copy that failed
-// half way (disk full, no permission) leaves nothing behind.
+#include "database/storage/files/table_archive.h"
 
 #include "database/archives.h"
 #include "database/error.h"
 #include "database/storage/files/directory_storage.h"
-#include "database/storage/files/file_sync.h"
+#include "database/storage/files/file_calls.h"
+#include "database/storage/files/sqlite_db.h"
 #include "database/storage/files/table_file_format.h"
 
 #include <QDateTime>
@@ -20,12 +14,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zachet::db {
 
@@ -48,13 +39,13 @@ QString archiveFolder(const QString& directory) {
 
 // VACUUM INTO `target` from the table file at `source`; throws SQLite's message.
 void vacuumInto(const QString& source, const QString& target) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqliteDb db;
+    const bool opened = db.open(QFile::encodeName(source), SQLITE_OPEN_READONLY);
     sqlite3_stmt* stmt = nullptr;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, table_file::kBusyTimeoutMs);
-        rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &stmt, nullptr);
+    int rc = opened ? SQLITE_OK : SQLITE_CANTOPEN;
+    if (opened) {
+        sqlite3_busy_timeout(db.get(), table_file::kBusyTimeoutMs);
+        rc = sqlite3_prepare_v2(db.get(), "VACUUM INTO ?1", -1, &stmt, nullptr);
     }
     if (rc == SQLITE_OK) {
         const QByteArray path = target.toUtf8();
@@ -62,11 +53,17 @@ void vacuumInto(const QString& source, const QString& target) {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    const QString why =
-        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    const QString why = db.why();
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
     if (rc != SQLITE_OK) throw why;
+}
+
+// Removes the file at `path` with whatever was made beside it; a removal that fails leaves a
+// file no one lists (a ".part") or one that the caller reports.
+void removeWithBeside(const QString& path) {
+    FileCalls::unlink(path);
+    for (const char* suffix : table_file::kBesideSuffixes)
+        FileCalls::unlink(table_file::beside(path, suffix));
 }
 
 // Writes a copy of the table `tableName` into the archive folder of `directory` and returns
@@ -80,21 +77,16 @@ QString writeCopy(const QString& directory, const QString& tableName,
     for (int sequence = 1; target.isEmpty() || QFile::exists(target); ++sequence)
         target = QDir(folder).filePath(archive::fileName(tableName, now, sequence));
     const QString part = target + QStringLiteral(".part");
-    auto removePart = [&] {
-        for (const char* suffix : {"", "-lock", "-wal", "-shm"})
-            QFile::remove(part + QLatin1String(suffix));
-    };
-    removePart();  // a copy that died half way in an earlier run
+    removeWithBeside(part);  // a copy that died half way in an earlier run
     try {
         write(part);
         if (!syncPath(part)) throw systemError();
-        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()))
-            throw systemError();
+        if (FileCalls::rename(part, target) != 0) throw systemError();
     } catch (...) {
-        removePart();
+        removeWithBeside(part);
         throw;
     }
-    removePart();  // the lock file a copy through the storage left
+    removeWithBeside(part);  // the lock file a copy through the storage left
     if (!syncPath(folder)) throw systemError();
     return target;
 }
@@ -118,58 +110,29 @@ QString ownArchiveDirectory(const QString& description) {
 
 }  // namespace
 
-// Any storage: the rows are read through the storage and written into a table file of the
-// archive folder, with their keys.
-QString Storage::archiveTable(const QString& tableName) {
+QString archiveTableFile(const QString& directory, const QString& tableName, const QString& path,
+                         const QString& note) {
     try {
-        auto reader = openReader(tableName);
-        const QList<ColumnInfo> columns = reader->schema().columns;
-        QVector<int> all;
-        for (int i = 0; i < columns.size(); ++i) all << i;
-        QList<QVector<QVariant>> values;
-        for (const Row& row : reader->select(all, std::nullopt)) values << row.values;
-        return writeCopy(ownArchiveDirectory(description()), tableName, [&](const QString& part) {
-            const QString folder = QFileInfo(part).absolutePath();
+        return writeCopy(directory, tableName,
+                         [&](const QString& part) { vacuumInto(path, part); });
+    } catch (const QString& why) {
+        copyFailed(tableName, why + note);
+    }
+}
+
+QString archiveRows(const QString& description, const QString& tableName, const TableRows& table) {
+    QVector<int> all;
+    for (int i = 0; i < table.columns.size(); ++i) all << i;
+    try {
+        return writeCopy(ownArchiveDirectory(description), tableName, [&](const QString& part) {
             const QString name = QFileInfo(part).fileName();
-            DirectoryStorage copy(folder);
-            copy.createTable(name, columns);
-            copy.writeRows(name, all, values, false);
+            DirectoryStorage copy(QFileInfo(part).absolutePath());
+            copy.createTable(name, table.columns);
+            copy.writeRows(name, all, table.rows, false);
         });
     } catch (const QString& why) {
         copyFailed(tableName, why);
     }
-}
-
-// Any storage: the copy first, then the emptying. A table in use is refused before any copy
-// is made, so that a refused command leaves no archive behind.
-QString Storage::archiveAndEmptyTable(const QString& tableName) {
-    if (isInUse(tableName)) emptyTable(tableName);  // refuses with the engine's message
-    const QString copy = archiveTable(tableName);
-    emptyTable(tableName);
-    return copy;
-}
-
-QString DirectoryStorage::archiveTable(const QString& tableName) {
-    const QString path = resolve(tableName);
-    try {
-        return writeCopy(m_directory, tableName,
-                         [&](const QString& part) { vacuumInto(path, part); });
-    } catch (const QString& why) {
-        copyFailed(tableName, why);
-    }
-}
-
-QString DirectoryStorage::archiveAndEmptyTable(const QString& tableName) {
-    QString copy;
-    emptyHeldTable(tableName, [&](const QString& path) {
-        try {
-            copy = writeCopy(m_directory, tableName,
-                             [&](const QString& part) { vacuumInto(path, part); });
-        } catch (const QString& why) {
-            copyFailed(tableName, why + QStringLiteral("; nothing was deleted"));
-        }
-    });
-    return copy;
 }
 
 }  // namespace zachet::db

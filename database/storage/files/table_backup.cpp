@@ -32,16 +32,17 @@
 
 #include "database/error.h"
 #include "database/storage/files/directory_storage.h"
-#include "database/storage/files/file_sync.h"
+#include "database/storage/files/file_calls.h"
 #include "database/storage/files/lock_file.h"
-#include "database/storage/files/sqlite_table.h"
+#include "database/storage/files/sqlite_db.h"
+#include "database/storage/files/sqlite_file.h"
 #include "database/storage/files/table_file_check.h"
+#include "database/storage/files/table_file_format.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -51,8 +52,8 @@ namespace zachet::db {
 
 namespace {
 
-// The files beside a table that belong to its journal.
-const char* const kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+using table_file::beside;
+using table_file::kJournalSuffixes;
 
 [[noreturn]] void failSystem(const QString& tableName, const QString& what) {
     throwEngineError(QStringLiteral("Table '%1': %2: %3").arg(tableName, what, systemError()));
@@ -95,20 +96,25 @@ void copyFile(const QString& from, const QString& to, const QString& tableName) 
         ok = got >= 0 && writeAll(out, buffer, got);
         if (!ok || got == 0) break;
     }
-    ok = ok && ::fsync(out) == 0;
+    ok = ok && FileCalls::sync(out) == 0;
     const int saved = errno;
     ::close(in);
     ok = ::close(out) == 0 && ok;
     if (!ok) {
-        ::unlink(QFile::encodeName(to).constData());
+        FileCalls::unlink(to);
         errno = saved;
         failSystem(tableName, QStringLiteral("cannot copy '%1' to '%2'").arg(from, to));
     }
 }
 
 void removeIfThere(const QString& path, const QString& tableName) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    if (FileCalls::unlink(path) != 0 && errno != ENOENT)
         failSystem(tableName, QStringLiteral("cannot remove '%1'").arg(path));
+}
+
+void renameOrFail(const QString& from, const QString& to, const QString& tableName) {
+    if (FileCalls::rename(from, to) != 0)
+        failSystem(tableName, QStringLiteral("cannot rename '%1' to '%2'").arg(from, to));
 }
 
 // Writes the table read through `source` into the new file `destination`, in the rollback
@@ -117,28 +123,28 @@ void writeCopy(sqlite3* source, const QString& tableName, const QString& destina
     if (QFileInfo::exists(destination))
         throwEngineError(QStringLiteral("Table '%1' is not backed up: '%2' exists already")
                              .arg(tableName, destination));
-    sqlite3* copy = nullptr;
-    int rc = sqlite3_open_v2(
-        QFile::encodeName(destination).constData(), &copy,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-        nullptr);
+    SqliteDb copy;
+    int rc = copy.open(QFile::encodeName(destination), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                 ? SQLITE_OK
+                 : SQLITE_CANTOPEN;
     if (rc == SQLITE_OK) {
-        if (sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main")) {
+        if (sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source, "main")) {
             sqlite3_backup_step(backup, -1);
             rc = sqlite3_backup_finish(backup);
         } else {
-            rc = sqlite3_errcode(copy);
+            rc = sqlite3_errcode(copy.get());
         }
     }
     // The source's WAL mode came along in the header: the copy becomes one file, whole alone.
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    const QString why = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
-    const bool full = copy && ((rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(copy) == ENOSPC);
-    if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR;
+        rc = sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const QString why = copy.why();
+    const bool full =
+        copy.get() && ((rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(copy.get()) == ENOSPC);
+    if (copy.close() != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR;
     if (rc != SQLITE_OK) {
         QFile::remove(destination);
-        for (const char* suffix : kJournalSuffixes) QFile::remove(destination + suffix);
+        for (const char* suffix : kJournalSuffixes) QFile::remove(beside(destination, suffix));
         throwEngineError(
             QStringLiteral("Table '%1' is not backed up into '%2': %3")
                 .arg(tableName, destination, full ? QStringLiteral("the disk is full") : why));
@@ -205,7 +211,8 @@ void DirectoryStorage::checkHeld(const QString& tableName, const QString& what) 
 void DirectoryStorage::backupTable(const QString& tableName, const QString& destination) {
     const QString path = resolve(tableName);
     const bool held = m_held.count(heldKey(tableName)) > 0;
-    SqliteFile source(path, tableName, held ? FileAccess::WriteExclusively : access());
+    SqliteFile source(path, tableName, definitionOf(tableName),
+                      held ? FileAccess::WriteExclusively : access());
     if (!source.notAccepted().isEmpty())
         throwEngineError(
             QStringLiteral("Table '%1' is not backed up: %2").arg(tableName, source.notAccepted()));
@@ -221,7 +228,7 @@ KeptAs DirectoryStorage::keepTable(const QString& tableName, const QString& dire
     bool accepted = false;
     try {
         accepted =
-            checkTableFile(path, tableName, definitionFor(tableName), true).notAccepted.isEmpty();
+            checkTableFile(path, tableName, definitionOf(tableName), true).notAccepted.isEmpty();
     } catch (const DatabaseError&) {
         // refused: a damaged file, a journal beside it that the engine refuses, ...
     }
@@ -232,8 +239,8 @@ KeptAs DirectoryStorage::keepTable(const QString& tableName, const QString& dire
         // Kept byte for byte, with its journal files: nothing of it is read as a table.
         copyFile(path, target, tableName);
         for (const char* suffix : kJournalSuffixes)
-            if (QFileInfo::exists(path + suffix))
-                copyFile(path + suffix, target + suffix, tableName);
+            if (QFileInfo::exists(beside(path, suffix)))
+                copyFile(beside(path, suffix), beside(target, suffix), tableName);
     }
     syncOrFail(directory, tableName);
     return kept;
@@ -251,13 +258,13 @@ void DirectoryStorage::restoreTables(const QStringList& tableNames,
     try {
         for (const QString& name : tableNames) {
             const QString path = existingOrNewPath(name);
-            const QString beside =
+            const QString copy =
                 QDir(m_directory)
                     .filePath(QStringLiteral(".%1.restoring").arg(QFileInfo(path).fileName()));
-            QFile::remove(beside);  // what a restore that died half way left
-            replacements << Replacement{name, path, beside};
-            copyFile(QDir(backupDirectory).filePath(name), beside, name);
-            const QString why = checkTableFile(beside, name, definitionFor(name)).notAccepted;
+            QFile::remove(copy);  // what a restore that died half way left
+            replacements << Replacement{name, path, copy};
+            copyFile(QDir(backupDirectory).filePath(name), copy, name);
+            const QString why = checkTableFile(copy, name, definitionOf(name)).notAccepted;
             if (!why.isEmpty())
                 throwEngineError(
                     QStringLiteral("Table '%1' in '%2': %3").arg(name, backupDirectory, why));
@@ -272,11 +279,9 @@ void DirectoryStorage::restoreTables(const QStringList& tableNames,
     QStringList replaced;
     for (const Replacement& r : replacements) {
         try {
-            for (const char* suffix : kJournalSuffixes) removeIfThere(r.path + suffix, r.tableName);
-            if (::rename(QFile::encodeName(r.beside).constData(),
-                         QFile::encodeName(r.path).constData()) != 0)
-                failSystem(r.tableName,
-                           QStringLiteral("cannot rename '%1' to '%2'").arg(r.beside, r.path));
+            for (const char* suffix : kJournalSuffixes)
+                removeIfThere(beside(r.path, suffix), r.tableName);
+            renameOrFail(r.beside, r.path, r.tableName);
         } catch (const DatabaseError& e) {
             removeCopies();
             QStringList left;

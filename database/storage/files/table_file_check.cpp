@@ -26,43 +26,21 @@ QString text(sqlite3_stmt* stmt, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
 }
 
-// A connection that is closed when it goes, unless it was handed on.
-class Handle {
-public:
-    Handle() = default;
-    ~Handle() { sqlite3_close(m_db); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    sqlite3* get() const { return m_db; }
-    sqlite3* release() { return std::exchange(m_db, nullptr); }
-
-    // Opens `name` (a path, or a file: URI with SQLITE_OPEN_URI in `flags`); throws naming
-    // `tableName` when SQLite cannot.
-    void open(const QByteArray& name, int flags, const QString& tableName, const QString& path) {
-        if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_extended_result_codes(m_db, 1);
-            // Nothing read through a check connection is ever written back by its close.
-            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            sqlite3_busy_timeout(m_db, table_file::kBusyTimeoutMs);
-            return;
-        }
-        if (!m_db)
-            throwEngineError(
-                QStringLiteral("Cannot open table '%1': out of memory").arg(tableName));
-        throwSqliteFailure(m_db, tableName, path,
-                           QStringLiteral("Cannot open table '%1'").arg(tableName));
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+// Opens `name` (a path, or a file: URI with SQLITE_OPEN_URI in `flags`) for a check: nothing
+// read through it is ever written back by its close. Throws naming `tableName` when SQLite
+// cannot.
+void openForCheck(SqliteDb& db, const QByteArray& name, int flags, const QString& tableName,
+                  const QString& path) {
+    db.openTable(name, flags, tableName, path);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(db.get(), table_file::kBusyTimeoutMs);
+}
 
 // Opens the file so that SQLite neither locks it nor makes or reads a -wal or -shm.
-void openImmutable(Handle& handle, const QString& path, const QString& tableName) {
+void openImmutable(SqliteDb& db, const QString& path, const QString& tableName) {
     const QByteArray uri =
         QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
-    handle.open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, tableName, path);
+    openForCheck(db, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, tableName, path);
 }
 
 // The whole file as it is on disk, read through the connection's own file (see the header).
@@ -89,7 +67,8 @@ bool changedSinceJournal(const QString& path) {
     struct stat file {
     }, wal{};
     if (::stat(QFile::encodeName(path).constData(), &file) != 0 ||
-        ::stat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &wal) != 0)
+        ::stat(QFile::encodeName(table_file::beside(path, table_file::kWalSuffix)).constData(),
+               &wal) != 0)
         return false;
     const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
     return ns(file.st_ctim) >= ns(wal.st_mtim);
@@ -257,9 +236,10 @@ void readAndMatch(sqlite3* db, const QString& tableName, const QString& path,
 
 [[noreturn]] void refuseJournal(const QString& tableName, const QString& path, const QString& why) {
     const QString name = QFileInfo(path).fileName();
-    throwEngineError(QStringLiteral("Table '%1' is not opened: the journal %2-wal beside it %3. "
-                                    "To keep %2 as it is, delete %2-wal and %2-shm")
-                         .arg(tableName, name, why));
+    throwEngineError(QStringLiteral("Table '%1' is not opened: the journal %2 beside it %3. "
+                                    "To keep %4 as it is, delete %2 and %5")
+                         .arg(tableName, table_file::beside(name, table_file::kWalSuffix), why,
+                              name, table_file::beside(name, table_file::kShmSuffix)));
 }
 
 // Step 3 of the header: a -wal that nobody has open, replayed in a private copy.
@@ -267,11 +247,11 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
                                  const TableDefinition* expected) {
     QByteArray original;
     {
-        Handle raw;
+        SqliteDb raw;
         openImmutable(raw, path, tableName);
         original = rawContent(raw.get(), tableName);
     }
-    QFile wal(path + QStringLiteral("-wal"));
+    QFile wal(table_file::beside(path, table_file::kWalSuffix));
     auto copy = std::make_unique<QTemporaryDir>();
     const QString copyPath =
         copy->isValid() ? copy->filePath(QStringLiteral("table.db")) : QString();
@@ -280,15 +260,17 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
         return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush();
     };
     if (!wal.open(QIODevice::ReadOnly) || copyPath.isEmpty() || !write(copyPath, original) ||
-        !write(copyPath + QStringLiteral("-wal"), wal.readAll()))
+        !write(table_file::beside(copyPath, table_file::kWalSuffix), wal.readAll()))
         throwEngineError(
-            QStringLiteral("Table '%1' is not opened: the journal %2-wal beside it cannot be "
+            QStringLiteral("Table '%1' is not opened: the journal %2 beside it cannot be "
                            "checked (no room for a private copy of the two in '%3')")
-                .arg(tableName, QFileInfo(path).fileName(), QDir::tempPath()));
+                .arg(tableName,
+                     table_file::beside(QFileInfo(path).fileName(), table_file::kWalSuffix),
+                     QDir::tempPath()));
 
     CheckedFile out;
-    Handle replayed;
-    replayed.open(QFile::encodeName(copyPath), SQLITE_OPEN_READWRITE, tableName, path);
+    SqliteDb replayed;
+    openForCheck(replayed, QFile::encodeName(copyPath), SQLITE_OPEN_READWRITE, tableName, path);
     sqlite3_exec(replayed.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     try {
         readAndMatch(replayed.get(), tableName, path, expected, &out);
@@ -309,7 +291,7 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
                                      "change the table"));
     if (changes && !out.notAccepted.isEmpty()) {
         CheckedFile alone;
-        Handle raw;
+        SqliteDb raw;
         openImmutable(raw, path, tableName);
         readAndMatch(raw.get(), tableName, path, expected, &alone);
         if (alone.notAccepted.isEmpty())
@@ -317,7 +299,7 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
                 tableName, path,
                 QStringLiteral("does not belong to it: replayed, %1").arg(out.notAccepted));
     }
-    out.db = replayed.release();
+    out.db = std::move(replayed);
     out.copy = std::move(copy);
     return out;
 }
@@ -325,52 +307,30 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
 }  // namespace
 
 CheckedFile::CheckedFile() = default;
-CheckedFile::CheckedFile(CheckedFile&& o) noexcept
-    : db(std::exchange(o.db, nullptr)),
-      copy(std::move(o.copy)),
-      schema(std::move(o.schema)),
-      sqlTable(std::move(o.sqlTable)),
-      notAccepted(std::move(o.notAccepted)) {}
-
-CheckedFile& CheckedFile::operator=(CheckedFile&& o) noexcept {
-    std::swap(db, o.db);
-    std::swap(copy, o.copy);
-    std::swap(schema, o.schema);
-    std::swap(sqlTable, o.sqlTable);
-    std::swap(notAccepted, o.notAccepted);
-    return *this;
-}
-CheckedFile::~CheckedFile() { sqlite3_close(db); }
-
-const TableDefinition* definitionFor(const QString& tableName) {
-    for (const TableDefinition& t : allTables())
-        if (t.fileName.compare(tableName, Qt::CaseInsensitive) == 0) return &t;
-    return nullptr;
-}
+CheckedFile::CheckedFile(CheckedFile&&) noexcept = default;
+CheckedFile& CheckedFile::operator=(CheckedFile&&) noexcept = default;
+CheckedFile::~CheckedFile() = default;
 
 CheckedFile checkTableFile(const QString& path, const QString& tableName,
                            const TableDefinition* expected, bool heldByCaller) {
-    if (sizeOf(path + QStringLiteral("-wal")) > 0) {
+    if (sizeOf(table_file::beside(path, table_file::kWalSuffix)) > 0) {
         if (heldByCaller || !tableHeldOpen(path))
             return checkLeftOverJournal(path, tableName, expected);
-        Handle live;  // step 2: a program's live journal, read as any reader reads it
-        live.open(QFile::encodeName(path), SQLITE_OPEN_READONLY, tableName, path);
-        CheckedFile out;
-        readAndMatch(live.get(), tableName, path, expected, &out);
-        out.db = live.release();
+        CheckedFile out;  // step 2: a program's live journal, read as any reader reads it
+        openForCheck(out.db, QFile::encodeName(path), SQLITE_OPEN_READONLY, tableName, path);
+        readAndMatch(out.db.get(), tableName, path, expected, &out);
         return out;
     }
-    Handle still;
-    openImmutable(still, path, tableName);
     CheckedFile out;
-    readAndMatch(still.get(), tableName, path, expected, &out);
-    out.db = still.release();
+    openImmutable(out.db, path, tableName);
+    readAndMatch(out.db.get(), tableName, path, expected, &out);
     return out;
 }
 
 bool tableHeldOpen(const QString& path) {
     const int fd =
-        ::open(QFile::encodeName(path + QStringLiteral("-lock")).constData(), O_RDONLY | O_CLOEXEC);
+        ::open(QFile::encodeName(table_file::beside(path, table_file::kLockSuffix)).constData(),
+               O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct flock probe {};
     probe.l_type = F_WRLCK;
@@ -380,40 +340,6 @@ bool tableHeldOpen(const QString& path) {
     const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     ::close(fd);
     return held;
-}
-
-bool directoryWritable(const QString& path) {
-    return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
-}
-
-void throwDirectoryReadOnly(const QString& tableName, const QString& path) {
-    throwEngineError(QStringLiteral("Table '%1' cannot be opened for writing: the directory '%2' "
-                                    "is read-only for this user (the journal cannot be written)")
-                         .arg(tableName, QFileInfo(path).absolutePath()));
-}
-
-void throwSqliteFailure(sqlite3* db, const QString& tableName, const QString& path,
-                        const QString& what) {
-    const int extended = sqlite3_extended_errcode(db);
-    const int code = extended & 0xff;
-    const int system = sqlite3_system_errno(db);
-    if (code == SQLITE_FULL || system == ENOSPC || system == EDQUOT)
-        throwEngineError(
-            QStringLiteral("Table '%1' cannot be written: the disk is full").arg(tableName));
-    if (extended == SQLITE_READONLY_DIRECTORY ||
-        ((code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_IOERR) &&
-         !directoryWritable(path)))
-        throwDirectoryReadOnly(tableName, path);
-    if (code == SQLITE_READONLY)
-        throwEngineError(
-            QStringLiteral("Table '%1' cannot be changed: the file is read-only").arg(tableName));
-    if (code == SQLITE_CORRUPT)
-        throwEngineError(
-            QStringLiteral("Table '%1' cannot be read: the file is damaged").arg(tableName));
-    if (code == SQLITE_NOTADB)
-        throwEngineError(QStringLiteral("Table '%1' cannot be read: the file is not a table file")
-                             .arg(tableName));
-    throwEngineError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 }  // namespace zachet::db

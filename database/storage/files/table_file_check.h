@@ -28,9 +28,10 @@
 //    also older after a checkpoint that copied only some frames and was the last write before
 //    the crash; that rare journal is refused as well, and the message says how to go on.)
 // 4. The schema: an SQLite database holding one table whose columns all have types the engine
-//    knows, and for a file named as one of the engine's three tables (tables.h) every field of
-//    that table's definition, with its type and size; its AutoInc Id is the key, and so the Id
-//    index of the results journal.
+//    knows, and, when the caller expects a table (a file named as one of the engine's three
+//    tables, tables.h, whose definition the storage was given), every field of that
+//    definition, with its type and size; its AutoInc Id is the key, and so the Id index of the
+//    results journal.
 //
 // A file that fails 1 to 3, or has no table, several, or a column of an unknown type, is
 // refused: the error names the file and what is wrong, and nothing was written. A file that
@@ -44,27 +45,28 @@
 #pragma once
 
 #include "database/engine_private.h"
+
+#include "database/storage/files/sqlite_db.h"
 #include "database/storage/storage.h"
 
 #include <QString>
 #include <memory>
 
-struct sqlite3;
 class QTemporaryDir;
 
 namespace zachet::db {
-
-struct TableDefinition;
 
 // The reading that accepted (or did not accept) a table file.
 struct CheckedFile {
     CheckedFile();
     CheckedFile(CheckedFile&&) noexcept;
     CheckedFile& operator=(CheckedFile&&) noexcept;
-    ~CheckedFile();  // closes the connection, which never checkpoints on close
+    ~CheckedFile();
 
-    sqlite3* db = nullptr;                // read-only in effect; nothing is written through it
     std::unique_ptr<QTemporaryDir> copy;  // the private copy `db` reads, after a left-over -wal
+    // Read-only in effect: nothing is written through it, and its close never checkpoints.
+    // Declared after `copy`, so that it is closed before the copy goes.
+    SqliteDb db;
     TableSchema schema;
     QString sqlTable;     // the table's name in SQL, quoted
     QString notAccepted;  // why the file may not be written ("the file does not hold the
@@ -72,32 +74,15 @@ struct CheckedFile {
 };
 
 // Reads and checks the table file at `path` (called `tableName` in messages) as told above.
-// `expected` is the definition the file must hold, or null for a table the engine does not
-// define. `heldByCaller`: the caller holds the table exclusively, so no view of any program has
+// `expected` is the definition the file must hold, or null when the caller expects none (a
+// file of another name). `heldByCaller`: the caller holds the table exclusively, so no view of any program has
 // it open and a -wal beside it is no live one. Throws an engine error when the file is refused.
 CheckedFile checkTableFile(const QString& path, const QString& tableName,
                            const TableDefinition* expected, bool heldByCaller = false);
-
-// The definition that a table of this name must hold (matched without regard to letter case),
-// or null.
-const TableDefinition* definitionFor(const QString& tableName);
-
-// Throws the engine error for SQLite's last failure on `db`, saying what happened where SQLite
-// knows: the disk is full, the directory of `path` is read-only for this user, the file is
-// damaged, or is not a table file. `what` begins the message otherwise ("Cannot write table
-// 'test.db'"), SQLite's own text following it.
-[[noreturn]] void throwSqliteFailure(sqlite3* db, const QString& tableName, const QString& path,
-                                     const QString& what);
 
 // True when some holder, of any process, has a lock on the table byte of the table file at
 // `path` (lock_file.h): a view has it open, or it is held exclusively. Looked at without taking
 // a lock, and without making the lock file.
 bool tableHeldOpen(const QString& path);
-
-// True when this user may create files in the directory holding `path` (the -wal and -shm).
-bool directoryWritable(const QString& path);
-// "Table 'x' cannot be opened for writing: the directory '...' is read-only for this user
-// (the journal cannot be written)".
-[[noreturn]] void throwDirectoryReadOnly(const QString& tableName, const QString& path);
 
 }  // namespace zachet::db

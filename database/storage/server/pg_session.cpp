@@ -242,20 +242,21 @@ void PgSession::unlockTableExclusive(int table) {
         tryLock("pg_advisory_unlock", kTableSpace + table, 0);
 }
 
-bool PgSession::lockRow(int table, qint64 id) {
+bool PgSession::lockRow(int table, qint64 key) {
     ensureConnected();
-    if (id < 0 || id > 0x7fffffff)
-        throwEngineError(QStringLiteral("Row %1 cannot be locked: its Id is out of range").arg(id));
-    if (m_rowLocks.count({table, id})) return false;  // another view of this program has it
-    if (!tryLock("pg_try_advisory_lock", kRowSpace + table, id)) return false;
-    m_rowLocks.insert({table, id});
+    if (key < 0 || key > 0x7fffffff)
+        throwEngineError(
+            QStringLiteral("Row %1 cannot be locked: its key is out of range").arg(key));
+    if (m_rowLocks.count({table, key})) return false;  // another view of this program has it
+    if (!tryLock("pg_try_advisory_lock", kRowSpace + table, key)) return false;
+    m_rowLocks.insert({table, key});
     return true;
 }
 
-void PgSession::unlockRow(int table, qint64 id) {
-    if (!m_rowLocks.erase({table, id})) return;
+void PgSession::unlockRow(int table, qint64 key) {
+    if (!m_rowLocks.erase({table, key})) return;
     if (m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
-        tryLock("pg_advisory_unlock", kRowSpace + table, id);
+        tryLock("pg_advisory_unlock", kRowSpace + table, key);
 }
 
 QVariant PgSession::value(const PgResult& result, int row, int column, FieldType type) {

@@ -1,0 +1,154 @@
+// The server storage's names and schema: which of its tables a name stands for, and a table's
+// columns as the server's catalogue (information_schema) gives them.
+
+#include "database/error.h"
+#include "database/storage/refusals.h"
+#include "database/storage/server/pg_session.h"
+#include "database/storage/server/pg_storage.h"
+#include "database/storage/server/server_table.h"
+#include "database/storage/sql_identifier.h"
+
+#include <QStringList>
+
+namespace zachet::db {
+
+namespace {
+
+QString baseName(const QString& fileName) {
+    return fileName.section(QLatin1Char('.'), 0, 0).toLower();
+}
+
+}  // namespace
+
+// --- ServerTable -------------------------------------------------------------------------------
+
+qint64 ServerTable::keyOf(const PgResult& r, int row) const {
+    const QByteArray text = r.text(row, 0);
+    if (schema.idIsKey) return text.toLongLong();
+    // "(block,offset)": an offset fits in 16 bits
+    const QList<QByteArray> parts = text.mid(1, text.size() - 2).split(',');
+    return (parts.value(0).toLongLong() << 16) | parts.value(1).toLongLong();
+}
+
+PgParam ServerTable::keyParam(qint64 key) const {
+    if (schema.idIsKey) return {QVariant(key), FieldType::Integer};
+    return {QVariant(QStringLiteral("(%1,%2)").arg(key >> 16).arg(key & 0xffff)), FieldType::Text};
+}
+
+QString ServerTable::column(int c) const {
+    return sqlIdentifier(schema.columns.at(c).name.toLower());
+}
+
+QString ServerTable::insertStatement(const QVector<int>& columns) const {
+    if (columns.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlTable);
+    QStringList names, marks;
+    for (int i = 0; i < columns.size(); ++i) {
+        names << column(columns[i]);
+        marks << QStringLiteral("$%1").arg(i + 1);
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(sqlTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+QVector<QVariant> ServerTable::values(const PgResult& r, int row, int first,
+                                      const QVector<int>& columns) const {
+    QVector<QVariant> out(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i] >= 0)
+            out[i] = PgSession::value(r, row, first++, schema.columns.at(columns[i]).type);
+    return out;
+}
+
+// --- PgStorage ---------------------------------------------------------------------------------
+
+PgStorage::PgStorage(const QString& service, QList<TableDefinition> tables, ArchiveWriter archive)
+    : Storage(std::move(tables), std::move(archive)), m_session(PgSession::forService(service)) {}
+
+PgStorage::~PgStorage() = default;
+
+QString PgStorage::description() const {
+    return QStringLiteral("server '%1'").arg(m_session->service());
+}
+
+std::pair<int, QString> PgStorage::serverName(const QString& tableName) const {
+    checkTableName(tableName);
+    const QString base = baseName(tableName);
+    QStringList kept;
+    for (int i = 0; i < tables().size(); ++i) {
+        const QString name = baseName(tables().at(i).fileName);
+        if (name == base) return {i + 1, base};
+        kept << name;
+    }
+    const QString list =
+        kept.size() > 1 ? QStringList(kept.mid(0, kept.size() - 1)).join(QStringLiteral(", ")) +
+                              QStringLiteral(" and ") + kept.last()
+                        : kept.join(QString());
+    throwEngineError(QStringLiteral("Table '%1' not found on server '%2': only %3 %4 kept there")
+                         .arg(tableName, m_session->service(), list,
+                              kept.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+}
+
+bool PgStorage::hasTable(const QString& tableName) {
+    const QString name = serverName(tableName).second;
+    const PgResult r = m_session->run(
+        QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                       "current_schema() AND table_name = $1"),
+        {PgParam{name, FieldType::Text}}, tableName);
+    return r.rows() > 0;
+}
+
+std::optional<QString> PgStorage::findTable(const QString& tableName) {
+    return hasTable(tableName) ? std::optional<QString>(description()) : std::nullopt;
+}
+
+std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
+    const auto [number, name] = serverName(tableName);
+    auto& kept = m_tables[number];
+    if (kept) return kept;
+    auto t = std::make_shared<ServerTable>();
+    t->number = number;
+    t->name = tableName;
+    t->sqlTable = sqlIdentifier(name);
+    const PgResult cols = m_session->run(
+        QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_identity "
+                       "FROM information_schema.columns WHERE table_schema = current_schema() "
+                       "AND table_name = $1 ORDER BY ordinal_position"),
+        {PgParam{name, FieldType::Text}}, tableName);
+    if (cols.rows() == 0)
+        throwEngineError(QStringLiteral("Table '%1' not found on server '%2'")
+                             .arg(tableName, m_session->service()));
+    // Columns carry the names of the table's definition, whose letter case the server folds.
+    const TableDefinition& def = tables().at(number - 1);
+    for (int i = 0; i < cols.rows(); ++i) {
+        QString column = QString::fromUtf8(cols.text(i, 0));
+        for (const FieldDef& f : def.fields)
+            if (f.name.compare(column, Qt::CaseInsensitive) == 0) column = f.name;
+        const QByteArray type = cols.text(i, 1);
+        const bool identity = cols.text(i, 3) == "YES";
+        ColumnInfo info{column, FieldType::Memo, 0};
+        if (type == "integer" || type == "bigint" || type == "smallint")
+            info.type = identity ? FieldType::AutoInc : FieldType::Integer;
+        else if (type == "double precision" || type == "real" || type == "numeric")
+            info.type = FieldType::Number;
+        else if (type == "character varying" || type == "character") {
+            info.type = FieldType::Text;
+            info.size = cols.text(i, 2).toInt();
+        } else if (type == "date")
+            info.type = FieldType::Date;
+        else if (type != "text")
+            throwEngineError(
+                QStringLiteral("Table '%1' on server '%2': column '%3' has the unknown type '%4'")
+                    .arg(tableName, m_session->service(), column, QString::fromUtf8(type)));
+        if (identity && column.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
+            t->schema.idIsKey = t->schema.idIndexed = true;
+        t->schema.columns << info;
+    }
+    t->keySelect =
+        t->schema.idIsKey ? QStringLiteral("\"id\"") : QStringLiteral("ctid::text AS row_key");
+    t->keyColumn = t->schema.idIsKey ? QStringLiteral("\"id\"") : QStringLiteral("ctid");
+    t->keyCast = t->schema.idIsKey ? QStringLiteral("::int4") : QStringLiteral("::tid");
+    kept = t;
+    return kept;
+}
+
+}  // namespace zachet::db

@@ -1,0 +1,197 @@
+// The server storage's views of a table: the handle of an open table, which walks, locks and
+// writes its rows, and the reader of a query (storage.h says what each promises).
+
+#include "database/error.h"
+#include "database/storage/refusals.h"
+#include "database/storage/server/pg_session.h"
+#include "database/storage/server/pg_storage.h"
+#include "database/storage/server/server_table.h"
+
+#include <QStringList>
+
+namespace zachet::db {
+
+namespace {
+
+// --- the handle of an open table --------------------------------------------------------------
+
+class PgTableHandle final : public TableHandle {
+public:
+    PgTableHandle(std::shared_ptr<PgSession> session, std::shared_ptr<const ServerTable> table);
+    ~PgTableHandle() override;
+
+    const TableSchema& schema() const override { return m_table->schema; }
+    bool isWritable() const override { return true; }
+    void setColumns(const QVector<int>& columns, RowOrder order) override;
+    std::optional<Row> first() override { return one(m_first, {}); }
+    std::optional<Row> last() override { return one(m_last, {}); }
+    std::optional<Row> after(const Row& row) override { return one(m_after, at(row)); }
+    std::optional<Row> before(const Row& row) override { return one(m_before, at(row)); }
+    std::optional<Row> byKey(qint64 key) override { return one(m_byKey, {m_table->keyParam(key)}); }
+    void lockRow(qint64 key) override;
+    void unlockRow() override;
+    void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
+    qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) override;
+
+private:
+    QList<PgParam> at(const Row& row) const;
+    std::optional<Row> one(const QString& sql, const QList<PgParam>& params);
+
+    std::shared_ptr<PgSession> m_session;
+    std::shared_ptr<const ServerTable> m_table;
+    QVector<int> m_columns;
+    bool m_byId = false;
+    qint64 m_lockedKey = -1;
+    QString m_first, m_last, m_after, m_before, m_byKey;
+};
+
+PgTableHandle::PgTableHandle(std::shared_ptr<PgSession> session,
+                             std::shared_ptr<const ServerTable> table)
+    : m_session(std::move(session)), m_table(std::move(table)) {
+    takeSharedHold(m_table->name, [this] { return m_session->openTable(m_table->number); });
+}
+
+PgTableHandle::~PgTableHandle() {
+    try {
+        unlockRow();
+        m_session->closeTable(m_table->number);
+    } catch (const DatabaseError&) {
+        // The server drops a lost session's locks itself.
+    }
+}
+
+void PgTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
+    m_columns = columns;
+    const ServerTable& t = *m_table;
+    m_byId = order == RowOrder::Id && !t.schema.idIsKey;
+    QStringList list{t.keySelect};
+    if (m_byId) list << QStringLiteral("\"id\"");
+    for (int c : columns)
+        if (c >= 0) list << t.column(c);
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), t.sqlTable);
+    const QString key = m_byId ? QStringLiteral("(\"id\", %1)").arg(t.keyColumn) : t.keyColumn;
+    const QString asc = m_byId ? QStringLiteral("ORDER BY \"id\", %1").arg(t.keyColumn)
+                               : QStringLiteral("ORDER BY %1").arg(t.keyColumn);
+    const QString desc = m_byId ? QStringLiteral("ORDER BY \"id\" DESC, %1 DESC").arg(t.keyColumn)
+                                : QStringLiteral("ORDER BY %1 DESC").arg(t.keyColumn);
+    const QString bound = m_byId ? QStringLiteral("($1::float8, $2%1)").arg(t.keyCast)
+                                 : QStringLiteral("$1%1").arg(t.keyCast);
+    m_first = select + asc + QStringLiteral(" LIMIT 1");
+    m_last = select + desc + QStringLiteral(" LIMIT 1");
+    m_after = select + QStringLiteral("WHERE %1 > %2 ").arg(key, bound) + asc +
+              QStringLiteral(" LIMIT 1");
+    m_before = select + QStringLiteral("WHERE %1 < %2 ").arg(key, bound) + desc +
+               QStringLiteral(" LIMIT 1");
+    m_byKey = select + QStringLiteral("WHERE %1 = $1%2").arg(t.keyColumn, t.keyCast);
+}
+
+QList<PgParam> PgTableHandle::at(const Row& row) const {
+    if (m_byId) return {{row.orderValue, FieldType::Number}, m_table->keyParam(row.key)};
+    return {m_table->keyParam(row.key)};
+}
+
+std::optional<Row> PgTableHandle::one(const QString& sql, const QList<PgParam>& params) {
+    const PgResult r = m_session->run(sql, params, m_table->name);
+    if (r.rows() == 0) return std::nullopt;
+    Row row;
+    row.key = m_table->keyOf(r, 0);
+    int col = 1;
+    if (m_byId) row.orderValue = PgSession::value(r, 0, col++, FieldType::Integer);
+    row.values = m_table->values(r, 0, col, m_columns);
+    return row;
+}
+
+void PgTableHandle::lockRow(qint64 key) {
+    if (m_lockedKey == key) return;
+    unlockRow();
+    if (!m_session->lockRow(m_table->number, key)) refuseRecordLocked(m_table->name, key);
+    m_lockedKey = key;
+}
+
+void PgTableHandle::unlockRow() {
+    if (m_lockedKey < 0) return;
+    m_session->unlockRow(m_table->number, m_lockedKey);
+    m_lockedKey = -1;
+}
+
+void PgTableHandle::update(qint64 key, const QVector<int>& columns,
+                           const QVector<QVariant>& values) {
+    if (columns.isEmpty()) return;
+    // A lock the server dropped with a lost connection is taken again before the write.
+    if (m_lockedKey == key && !m_session->holdsRow(m_table->number, key) &&
+        !m_session->lockRow(m_table->number, key))
+        refuseRecordLocked(m_table->name, key);
+    QStringList sets;
+    QList<PgParam> params;
+    for (int i = 0; i < columns.size(); ++i) {
+        sets << QStringLiteral("%1 = $%2").arg(m_table->column(columns[i])).arg(i + 1);
+        params << PgParam{values[i], m_table->schema.columns.at(columns[i]).type};
+    }
+    params << m_table->keyParam(key);
+    const PgResult r = m_session->run(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = $%4%5")
+            .arg(m_table->sqlTable, sets.join(QStringLiteral(", ")), m_table->keyColumn)
+            .arg(columns.size() + 1)
+            .arg(m_table->keyCast),
+        params, m_table->name);
+    if (r.affected() == 0) refuseRecordDeleted(m_table->name, key);
+}
+
+qint64 PgTableHandle::insert(const QVector<int>& columns, const QVector<QVariant>& values) {
+    QList<PgParam> params;
+    for (int i = 0; i < columns.size(); ++i)
+        params << PgParam{values[i], m_table->schema.columns.at(columns[i]).type};
+    const PgResult r = m_session->run(
+        m_table->insertStatement(columns) + QStringLiteral(" RETURNING ") + m_table->keySelect,
+        params, m_table->name);
+    return m_table->keyOf(r, 0);
+}
+
+// --- the reader of a query --------------------------------------------------------------------
+
+class PgTableReader final : public TableReader {
+public:
+    PgTableReader(std::shared_ptr<PgSession> session, std::shared_ptr<const ServerTable> table)
+        : m_session(std::move(session)), m_table(std::move(table)) {}
+    const TableSchema& schema() const override { return m_table->schema; }
+    QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
+
+private:
+    std::shared_ptr<PgSession> m_session;
+    std::shared_ptr<const ServerTable> m_table;
+};
+
+QList<Row> PgTableReader::select(const QVector<int>& columns,
+                                 const std::optional<Condition>& where) {
+    const ServerTable& t = *m_table;
+    QStringList list{t.keySelect};
+    for (int c : columns)
+        if (c >= 0) list << t.column(c);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), t.sqlTable);
+    QList<PgParam> params;
+    if (where) {
+        sql += QStringLiteral(" WHERE %1 = $1").arg(t.column(where->column));
+        params << PgParam{where->value, t.schema.columns.at(where->column).type};
+    }
+    sql += QStringLiteral(" ORDER BY ") + t.keyColumn;
+    const PgResult r = m_session->run(sql, params, t.name);
+    QList<Row> rows;
+    rows.reserve(r.rows());
+    for (int i = 0; i < r.rows(); ++i) {
+        rows << Row{t.keyOf(r, i), QVariant(), t.values(r, i, 1, columns)};
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::unique_ptr<TableHandle> PgStorage::openTable(const QString& tableName) {
+    return std::make_unique<PgTableHandle>(m_session, table(tableName));
+}
+
+std::unique_ptr<TableReader> PgStorage::openReader(const QString& tableName) {
+    return std::make_unique<PgTableReader>(m_session, table(tableName));
+}
+
+}  // namespace zachet::db

@@ -1,0 +1,38 @@
+// One table as the server holds it: its number, its name in SQL, its columns as the engine's
+// field types, and how its rows are keyed (pg_storage.h). Read once per program from the
+// server's catalogue (pg_schema.cpp) and shared by the table's handles and readers.
+#pragma once
+
+#include "database/engine_private.h"
+
+#include "database/storage/server/pg_session.h"
+#include "database/storage/storage.h"
+
+#include <QString>
+
+namespace zachet::db {
+
+struct ServerTable {
+    int number = 0;    // in the storage's tables, from 1: the locks' table number
+    QString name;      // the table's name as asked for ("test.DB"), for messages
+    QString sqlTable;  // quoted server name
+    TableSchema schema;
+    QString keySelect;  // what SELECT lists for the key
+    QString keyColumn;  // what a WHERE compares with the key
+    QString keyCast;    // how a bound key is typed ("::int4" or "::tid")
+
+    // The key of `row` of a result whose column 0 is keySelect.
+    qint64 keyOf(const PgResult& r, int row) const;
+    // The parameter that stands for `key` where keyColumn is compared with it.
+    PgParam keyParam(qint64 key) const;
+    // The quoted server name of column `c`.
+    QString column(int c) const;
+    // "INSERT INTO <table> (<columns>) VALUES ($1, ...)", or with DEFAULT VALUES for none.
+    QString insertStatement(const QVector<int>& columns) const;
+    // The values of `row` from result column `first` on: one for each of `columns`, null where
+    // a column is -1 (a slot that no column fills).
+    QVector<QVariant> values(const PgResult& r, int row, int first,
+                             const QVector<int>& columns) const;
+};
+
+}  // namespace zachet::db
