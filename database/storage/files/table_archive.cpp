@@ -87,7 +87,11 @@ QString writeCopy(const QString& directory, const QString& tableName,
         throw;
     }
     removeWithBeside(part);  // the lock file a copy through the storage left
-    if (!syncPath(folder)) throw systemError();
+    if (!syncPath(folder)) {
+        const QString why = systemError();
+        removeWithBeside(target);  // a copy whose name may not survive is no copy
+        throw why;
+    }
     return target;
 }
 

@@ -11,13 +11,21 @@
 //
 // 1. every backup file is copied beside its table under a hidden name (".test.db.restoring"),
 //    synced, and read as the engine reads a table file (table_file_check.h): only a copy the
-//    engine accepts goes on. A failure here removes the copies made and changes no table;
-// 2. only then is each table replaced: its -wal, -shm and -journal are removed (no journal of
-//    the old file may ever be replayed into the new one: table_file_check.h says what that
-//    does), the copy is renamed over it, and at the end the directory is synced.
+//    engine accepts goes on. Each table file that is there is copied too (".test.db.replaced"),
+//    synced, to be put back should the restore fail later. A failure here removes the copies
+//    made and changes no table;
+// 2. only then is each table replaced: its -wal, -shm and -journal are moved beside the copy of
+//    the replaced file (no journal of the old file may ever be replayed into the new one:
+//    table_file_check.h says what that does), the restoring copy is renamed over it, and at the
+//    end the directory is synced. When any of that fails, every table replaced so far is put
+//    back, by renaming the copy of its old file over it and moving its journal back: a restore
+//    that fails, at any step, leaves every table as it was. Only when putting back fails too
+//    (a disk failing twice) does the message name the tables that were left replaced;
+// 3. the copies of the replaced files and their journals are removed. A removal that fails
+//    leaves a hidden file that the next restore removes; the restore itself is done.
 //
 // A crash at any moment leaves every table whole, the old file or the new one. Between the
-// removal of a -wal and the rename, the old file stands without the changes its -wal held; the
+// moving of a -wal and the rename, the old file stands without the changes its -wal held; the
 // copy that keepTable made holds them (it was read through that -wal, or the -wal was kept with
 // the file), which is why the tables are kept first.
 //
@@ -29,6 +37,8 @@
 //
 // Files handed to open()/read() here are never open in SQLite in this process at that moment:
 // closing another descriptor of a file would drop SQLite's locks on it (table_file_check.h).
+// Every rename, removal and sync goes through FileCalls (file_calls.h), where the tests make
+// each fail.
 
 #include "database/error.h"
 #include "database/storage/files/directory_storage.h"
@@ -173,12 +183,64 @@ private:
     std::vector<std::unique_ptr<LockFile>> m_locks;
 };
 
-// The copy of a backup's table beside the table it replaces.
+// One table of a restore: the copy of the backup's table beside it, the copy of the file it
+// replaces, and how far the replacing went (the header's steps).
 struct Replacement {
     QString tableName;
-    QString path;    // the table's file, there or not yet
-    QString beside;  // the copy, until it is renamed over `path`
+    QString path;          // the table's file, there or not yet
+    QString copy;          // the backup's table, until it is renamed over `path`
+    QString replaced;      // a copy of the file at `path`, to put back, and where its journal goes
+    bool hadFile = false;  // there was a file at `path` (and so a copy at `replaced`)
+    QStringList journalsMoved;  // the suffixes of the journal files moved beside `replaced`
+    bool renamed = false;       // `copy` is now at `path`
+
+    // Removes the files this restore made, once it is over: the copy of the backup's table,
+    // and the copy of the replaced file with the journal moved beside it unless they are all
+    // that is left of the old table (a restore that could not put it back). What fails to go
+    // is left, hidden, for the next restore to remove.
+    void removeCopies() const {
+        FileCalls::unlink(copy);
+        if (hadFile && !renamed && journalsMoved.isEmpty()) FileCalls::unlink(replaced);
+    }
+    // The copy of the replaced file and its journal, once every table is replaced.
+    void removeReplaced() const {
+        if (hadFile) FileCalls::unlink(replaced);
+        for (const char* suffix : kJournalSuffixes) FileCalls::unlink(beside(replaced, suffix));
+    }
+    // Step 2 for this table.
+    void replace() {
+        for (const char* suffix : kJournalSuffixes) {
+            if (!QFileInfo::exists(beside(path, suffix))) continue;
+            renameOrFail(beside(path, suffix), beside(replaced, suffix), tableName);
+            journalsMoved << QLatin1String(suffix);
+        }
+        renameOrFail(copy, path, tableName);
+        renamed = true;
+    }
+    // Undoes replace() as far as it went; throws when that fails.
+    void putBack() {
+        if (renamed) {
+            if (hadFile)
+                renameOrFail(replaced, path, tableName);
+            else
+                removeIfThere(path, tableName);
+            renamed = false;
+        }
+        while (!journalsMoved.isEmpty()) {
+            const QByteArray suffix = journalsMoved.last().toLatin1();
+            renameOrFail(beside(replaced, suffix.constData()), beside(path, suffix.constData()),
+                         tableName);
+            journalsMoved.removeLast();
+        }
+    }
 };
+
+QStringList namesOf(const QList<Replacement>& replacements, bool renamed) {
+    QStringList names;
+    for (const Replacement& r : replacements)
+        if (r.renamed == renamed) names << r.tableName;
+    return names;
+}
 
 }  // namespace
 
@@ -250,52 +312,66 @@ void DirectoryStorage::restoreTables(const QStringList& tableNames,
                                      const QString& backupDirectory) {
     for (const QString& name : tableNames) checkHeld(name, QStringLiteral("restored"));
     m_readers.clear();
+    const QString unchanged =
+        QStringLiteral("; no table of directory '%1' was replaced").arg(m_directory);
     QList<Replacement> replacements;
     const auto removeCopies = [&replacements] {
-        for (const Replacement& r : replacements) QFile::remove(r.beside);
+        for (const Replacement& r : replacements) r.removeCopies();
     };
     // 1. Every copy made, synced and accepted before any table is touched.
     try {
         for (const QString& name : tableNames) {
-            const QString path = existingOrNewPath(name);
-            const QString copy =
-                QDir(m_directory)
-                    .filePath(QStringLiteral(".%1.restoring").arg(QFileInfo(path).fileName()));
-            QFile::remove(copy);  // what a restore that died half way left
-            replacements << Replacement{name, path, copy};
-            copyFile(QDir(backupDirectory).filePath(name), copy, name);
-            const QString why = checkTableFile(copy, name, definitionOf(name)).notAccepted;
+            Replacement r;
+            r.tableName = name;
+            r.path = existingOrNewPath(name);
+            const auto hidden = [&](const char* what) {
+                return QDir(m_directory)
+                    .filePath(QLatin1Char('.') + QFileInfo(r.path).fileName() + QLatin1Char('.') +
+                              QLatin1String(what));
+            };
+            r.copy = hidden("restoring");
+            r.replaced = hidden("replaced");
+            r.hadFile = QFileInfo::exists(r.path);
+            // What a restore that died half way left.
+            removeIfThere(r.copy, name);
+            removeIfThere(r.replaced, name);
+            for (const char* suffix : kJournalSuffixes)
+                removeIfThere(beside(r.replaced, suffix), name);
+            replacements << r;
+            copyFile(QDir(backupDirectory).filePath(name), r.copy, name);
+            const QString why = checkTableFile(r.copy, name, definitionOf(name)).notAccepted;
             if (!why.isEmpty())
                 throwEngineError(
                     QStringLiteral("Table '%1' in '%2': %3").arg(name, backupDirectory, why));
+            if (r.hadFile) copyFile(r.path, r.replaced, name);
         }
     } catch (const DatabaseError& e) {
         removeCopies();
-        throwEngineError(
-            e.message() +
-            QStringLiteral("; no table of directory '%1' was replaced").arg(m_directory));
+        throwEngineError(e.message() + unchanged);
     }
-    // 2. Each table replaced by its copy, its old journal gone first.
-    QStringList replaced;
-    for (const Replacement& r : replacements) {
+    // 2. Each table replaced by its copy, its old journal moved aside first; all put back when
+    // anything fails.
+    try {
+        for (Replacement& r : replacements) r.replace();
+        syncOrFail(m_directory, namesOf(replacements, true).join(QStringLiteral(", ")));
+    } catch (const DatabaseError& e) {
+        QString outcome = unchanged;
         try {
-            for (const char* suffix : kJournalSuffixes)
-                removeIfThere(beside(r.path, suffix), r.tableName);
-            renameOrFail(r.beside, r.path, r.tableName);
-        } catch (const DatabaseError& e) {
-            removeCopies();
-            QStringList left;
-            for (qsizetype i = replaced.size(); i < replacements.size(); ++i)
-                left << replacements.at(i).tableName;
-            throwEngineError(QStringLiteral("%1; replaced already: %2; left as they were: %3")
-                                 .arg(e.message(),
-                                      replaced.isEmpty() ? QStringLiteral("none")
-                                                         : replaced.join(QStringLiteral(", ")),
-                                      left.join(QStringLiteral(", "))));
+            for (auto r = replacements.rbegin(); r != replacements.rend(); ++r) r->putBack();
+            syncPath(m_directory);
+        } catch (const DatabaseError& again) {
+            outcome =
+                QStringLiteral(
+                    "; putting the tables back failed as well (%1): replaced: "
+                    "%2; as they were: %3")
+                    .arg(again.message(), namesOf(replacements, true).join(QStringLiteral(", ")),
+                         namesOf(replacements, false).join(QStringLiteral(", ")));
         }
-        replaced << r.tableName;
+        removeCopies();
+        throwEngineError(e.message() + outcome);
     }
-    syncOrFail(m_directory, replaced.join(QStringLiteral(", ")));
+    // 3. Done: the copies of what was replaced go.
+    for (const Replacement& r : replacements) r.removeReplaced();
 }
 
 }  // namespace zachet::db
