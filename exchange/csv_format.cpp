@@ -11,9 +11,7 @@ constexpr QChar kQuote = QLatin1Char('"');
 bool startsFormula(const QString& text) {
     if (text.isEmpty()) return false;
     const QChar c = text.front();
-    if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') ||
-        c == QLatin1Char('@'))
-        return true;
+    if (c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r') return true;
     return c == QLatin1Char('\'') && startsFormula(text.mid(1));
 }
 
@@ -51,59 +49,61 @@ QByteArray write(const QList<QStringList>& rows) {
     return kByteOrderMark + text.toUtf8();
 }
 
-Sheet read(const QByteArray& bytes) {
-    const QString text = QString::fromUtf8(bytes.startsWith(kByteOrderMark) ? bytes.mid(3) : bytes);
-    Sheet sheet;
-    QStringList row;
+bool Reader::next(QStringList& row, int& line) {
+    row.clear();
+    if (m_at >= m_text.size() || !m_error.isEmpty()) return false;
+    line = m_line;
     QString value;
-    bool inQuotes = false, rowStarted = false;
-    int line = 1, rowLine = 1, quoteLine = 1;
-    auto endField = [&] {
-        row << value;
-        value.clear();
-    };
-    auto endRow = [&] {
-        endField();
-        sheet.rows << row;
-        sheet.lines << rowLine;
-        row.clear();
-        rowStarted = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!rowStarted) {
-            rowStarted = true;
-            rowLine = line;
-        }
+    bool inQuotes = false;
+    int quoteLine = m_line;
+    for (; m_at < m_text.size(); ++m_at) {
+        const QChar c = m_text.at(m_at);
         if (inQuotes) {
-            if (c == kQuote && i + 1 < text.size() && text.at(i + 1) == kQuote) {
+            if (c == kQuote && m_at + 1 < m_text.size() && m_text.at(m_at + 1) == kQuote) {
                 value += kQuote;
-                ++i;
+                ++m_at;
             } else if (c == kQuote) {
                 inQuotes = false;
             } else {
-                if (c == QLatin1Char('\n')) ++line;
+                if (c == u'\n') ++m_line;
                 value += c;
             }
         } else if (c == kQuote) {
             inQuotes = true;
-            quoteLine = line;
+            quoteLine = m_line;
         } else if (c == kSeparator) {
-            endField();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == '\n') {
+            row << value;
+            value.clear();
+        } else if (c == u'\r' && m_at + 1 < m_text.size() && m_text.at(m_at + 1) == u'\n') {
             continue;  // the LF ends the row
-        } else if (c == QLatin1Char('\n')) {
-            endRow();
-            ++line;
+        } else if (c == u'\n') {
+            ++m_at;
+            ++m_line;
+            row << value;
+            return true;
         } else {
             value += c;
         }
     }
     if (inQuotes) {
-        sheet.error = QStringLiteral("line %1: a quoted field is not closed").arg(quoteLine);
-        return sheet;
+        m_error = QStringLiteral("line %1: a quoted field is not closed").arg(quoteLine);
+        return false;
     }
-    if (rowStarted) endRow();
+    row << value;
+    return true;
+}
+
+Sheet read(const QByteArray& bytes) {
+    const QString text = QString::fromUtf8(bytes.startsWith(kByteOrderMark) ? bytes.mid(3) : bytes);
+    Sheet sheet;
+    Reader reader(text);
+    QStringList row;
+    int line = 0;
+    while (reader.next(row, line)) {
+        sheet.rows << row;
+        sheet.lines << line;
+    }
+    sheet.error = reader.error();
     return sheet;
 }
 

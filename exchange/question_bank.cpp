@@ -1,8 +1,7 @@
 #include "exchange/question_bank.h"
 
-#include "database/tables.h"
+#include "exchange/text_decoding.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -13,20 +12,19 @@ namespace {
 constexpr int kLabelLength = 40;  // characters of the question's text a message quotes
 constexpr int kTopDigit = 9;      // the weight of a 100 % answer
 
-bool isDigitWeight(const QString& weight) {
-    return weight.size() == 1 && weight.front() >= QLatin1Char('0') &&
-           weight.front() <= QLatin1Char('9');
-}
-
 QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 QVariant valueOf(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
 }  // namespace
 
+bool isDigitWeight(const QString& weight) {
+    return weight.size() == 1 && weight.front() >= u'0' && weight.front() <= u'9';
+}
+
 QString questionLabel(int number, const QString& text) {
     QString shown = text.simplified();
     if (shown.size() > kLabelLength) shown = shown.left(kLabelLength - 1) + QChar(0x2026);
-    return QStringLiteral("Question %1 \"%2\"").arg(number).arg(shown);
+    return QStringLiteral("Question %1 \"%2\"").arg(number).arg(shownText(shown));
 }
 
 QString questionLabel(const Question& question) {
@@ -58,43 +56,6 @@ QList<QVariantList> rowsFromQuestions(const QList<Question>& questions) {
         rows << row;
     }
     return rows;
-}
-
-QStringList checkBank(const QList<Question>& questions) {
-    QStringList problems;
-    QSet<int> seen;
-    for (const Question& q : questions) {
-        const QString label = questionLabel(q);
-        if (q.number < 1 || q.number > db::kQuestionCount)
-            problems << QStringLiteral("%1: its number is not one of 1 to %2")
-                            .arg(label)
-                            .arg(db::kQuestionCount);
-        else if (seen.contains(q.number))
-            problems << QStringLiteral("%1: number %2 is given twice").arg(label).arg(q.number);
-        seen.insert(q.number);
-        if (q.text.trimmed().isEmpty())
-            problems << QStringLiteral("%1: the question's text is empty").arg(label);
-        for (int a = 0; a < kAnswerCount; ++a) {
-            const Answer& answer = q.answers[a];
-            if (answer.text.trimmed().isEmpty())
-                problems << QStringLiteral("%1: answer %2 is empty").arg(label).arg(a + 1);
-            if (!answer.weight.isEmpty() && !isDigitWeight(answer.weight))
-                problems << QStringLiteral("%1: the weight \"%2\" of answer %3 is not one digit")
-                                .arg(label, answer.weight)
-                                .arg(a + 1);
-        }
-    }
-    QStringList missing;
-    for (int n = 1; n <= db::kQuestionCount; ++n)
-        if (!seen.contains(n)) missing << QString::number(n);
-    if (!missing.isEmpty() && problems.isEmpty())
-        problems << QStringLiteral(
-                        "the file holds %1 questions, but a bank needs all %2: "
-                        "question %3 is missing")
-                        .arg(questions.size())
-                        .arg(db::kQuestionCount)
-                        .arg(missing.join(QStringLiteral(", ")));
-    return problems;
 }
 
 QList<double> moodleFractions() {

@@ -1,9 +1,9 @@
 // The question bank as the exchange formats carry it: questions with their number, text and
 // three answers, each answer with its one-digit weight.
 //
-// Every reader (question_files.h) turns a file into Questions and the problems it met; the
-// bank is then checked whole (checkBank) before anything is written, so that an import either
-// takes every question of a file or none.
+// Every reader (question_files.h) turns a file into Questions and checks them as a bank
+// (bank_reading.h) before anything is written, so that an import either takes every question
+// of a file or none.
 #pragma once
 
 #include <QList>
@@ -30,7 +30,12 @@ struct Question {
     bool operator==(const Question&) const = default;
 };
 
-// "Question 12 "Столица Франции…"" — how every message names a question.
+// A weight as the bank holds it: one digit "0".."9" (or empty, which is no digit).
+bool isDigitWeight(const QString& weight);
+
+// "Question 12 "Столица Франции…"" — how every message names a question: the text's first 40
+// characters, white space runs as one space, characters that do not print escaped
+// (shownText).
 QString questionLabel(int number, const QString& text);
 QString questionLabel(const Question& question);
 
@@ -39,11 +44,6 @@ QString questionLabel(const Question& question);
 // db::Database::replaceRows, each with its number as its Id.
 QList<Question> questionsFromRows(const QList<QVariantList>& rows);
 QList<QVariantList> rowsFromQuestions(const QList<Question>& questions);
-
-// What keeps `questions` from being a bank: numbers 1..50 each once, the question's and every
-// answer's text not empty, every weight one digit or empty. One line per fault, naming the
-// question; empty when the bank is sound.
-QStringList checkBank(const QList<Question>& questions);
 
 // Moodle's answer grades: a weight becomes a fraction of the question's highest weight
 // (percent), snapped to the nearest of the fractions Moodle accepts; back, a percentage

@@ -1,7 +1,11 @@
 // The question bank as CSV: Nom;Q;Ans1;B1;Ans2;B2;Ans3;B3 (csv_format.h for the conventions).
 
+#include "exchange/bank_reading.h"
 #include "exchange/csv_format.h"
 #include "exchange/question_files.h"
+#include "exchange/text_decoding.h"
+
+#include <cmath>
 
 namespace zachet::exchange {
 
@@ -18,11 +22,40 @@ bool isHeader(const QStringList& row) {
     return true;
 }
 
-// A row's number: "12" (a spreadsheet may write "12,0"); 0 when it is none.
+// A row's number: "12" (a spreadsheet may write "12,0"); 0 when it is none, or none a bank
+// could hold (it is then reported as no number of 1 to 50).
 int numberOf(const QString& text) {
     bool ok = false;
     const double n = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && n == int(n) ? int(n) : 0;
+    return ok && n >= 1 && n <= 1e6 && n == std::floor(n) ? int(n) : 0;
+}
+
+void readRows(QStringView text, BankReading& reading) {
+    csv::Reader reader(text);
+    QStringList row;
+    int line = 0;
+    if (!reader.next(row, line) || !isHeader(row)) {
+        reading.fail(reader.error().isEmpty() ? QStringLiteral("line 1: the header must be %1")
+                                                    .arg(kHeader.join(QLatin1Char(';')))
+                                              : reader.error());
+        return;
+    }
+    while (reader.next(row, line)) {
+        if (row.size() == 1 && row.front().trimmed().isEmpty()) continue;  // a blank line
+        Question q;
+        q.number = numberOf(row.value(0));
+        q.text = csv::unguardText(row.value(1));
+        if (row.size() != kHeader.size()) {
+            reading.add(
+                line, {}, q,
+                QStringLiteral("%1 columns instead of %2").arg(row.size()).arg(kHeader.size()));
+            continue;
+        }
+        for (int a = 0; a < kAnswerCount; ++a)
+            q.answers[a] = {csv::unguardText(row.at(2 + 2 * a)), row.at(3 + 2 * a).trimmed()};
+        reading.add(line, {}, q, {});
+    }
+    if (!reader.error().isEmpty()) reading.fail(reader.error());
 }
 
 }  // namespace
@@ -38,36 +71,16 @@ QByteArray questionsCsv(const QList<Question>& questions) {
     return csv::write(rows);
 }
 
-QuestionFile readQuestionsCsv(const QByteArray& bytes) {
-    const csv::Sheet sheet = csv::read(bytes);
-    QuestionFile file;
-    if (!sheet.error.isEmpty()) {
-        file.problems << sheet.error;
-        return file;
-    }
-    if (sheet.rows.isEmpty() || !isHeader(sheet.rows.front())) {
-        file.problems
-            << QStringLiteral("line 1: the header must be %1").arg(kHeader.join(QLatin1Char(';')));
-        return file;
-    }
-    for (int r = 1; r < sheet.rows.size(); ++r) {
-        const QStringList& row = sheet.rows.at(r);
-        if (row.size() == 1 && row.front().trimmed().isEmpty()) continue;  // a blank line
-        Question q;
-        q.number = numberOf(row.value(0));
-        q.text = csv::unguardText(row.value(1));
-        if (row.size() != kHeader.size()) {
-            file.problems << QStringLiteral("line %1: %2: %3 columns instead of %4")
-                                 .arg(sheet.lines.at(r))
-                                 .arg(questionLabel(q))
-                                 .arg(row.size())
-                                 .arg(kHeader.size());
-            continue;
-        }
-        for (int a = 0; a < kAnswerCount; ++a)
-            q.answers[a] = {csv::unguardText(row.at(2 + 2 * a)), row.at(3 + 2 * a).trimmed()};
-        file.questions << q;
-    }
+QuestionFile readQuestionsCsv(QByteArray bytes) {
+    BankReading reading(BankReading::Numbering::Given);
+    const DecodedText decoded = decodeText(bytes);
+    bytes = QByteArray();  // the text is all that is needed now
+    if (decoded.problem.isEmpty())
+        readRows(decoded.text, reading);
+    else
+        reading.fail(decoded.problem);
+    QuestionFile file = reading.finish();
+    file.note = decoded.note;
     return file;
 }
 

@@ -1,19 +1,15 @@
 // Seeds for fuzz_engine_config: configurations written by the engine's own writer, as the
 // admin tool writes them (a directory alias, a server alias, several aliases in one file).
 #include "database/engine_config.h"
+#include "fuzz/support/seed_corpus.h"
 
 #include <QDir>
 #include <QFile>
-#include <cstdio>
 
 using zachet::db::EngineConfig;
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS-DIR\n", argv[0]);
-        return 2;
-    }
-    const QDir corpus(QFile::decodeName(argv[1]));
+    const QDir corpus = zachet::fuzz::seedCorpus(argc, argv);
     const auto written = [&](const QString& name, const auto& write) {
         const QString path = corpus.filePath(name);
         QFile::remove(path);

@@ -3,6 +3,7 @@
 // scratch corpus given as the argument.
 
 #include "fuzz/paradox_input.h"
+#include "fuzz/support/seed_corpus.h"
 #include "tools/paradox/file_names.h"
 
 #include <QDir>
@@ -25,11 +26,7 @@ QByteArray contents(const QString& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS-DIR\n", argv[0]);
-        return 2;
-    }
-    const QDir corpus(QFile::decodeName(argv[1]));
+    const QDir corpus = zachet::fuzz::seedCorpus(argc, argv);
     int written = 0;
     QDirIterator tables(QStringLiteral(ZACHET_PARADOX_FIXTURES), {"*.db", "*.DB"}, QDir::Files,
                         QDirIterator::Subdirectories);

@@ -1,6 +1,7 @@
 // Seeds for fuzz_sheet_file: the results sheet as the examiner lays it out, of one page and of
 // three, saved by the report pack's own writer; and the payload of each alone, which the
 // fuzzer wraps in a sound header.
+#include "fuzz/support/seed_corpus.h"
 #include "report/sheet_file.h"
 #include "tests/report/results_sheet_fixture.h"
 
@@ -12,11 +13,7 @@
 using namespace zachet;
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS-DIR\n", argv[0]);
-        return 2;
-    }
-    const QDir corpus(QFile::decodeName(argv[1]));
+    const QDir corpus = zachet::fuzz::seedCorpus(argc, argv);
     for (const int rows : {3, 100}) {
         const report::LaidOutSheet sheet = report::layOutSheet(
             testing::resultsSheetDefinition(), testing::journalRows(rows), QDate(2024, 5, 20));

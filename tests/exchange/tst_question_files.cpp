@@ -1,58 +1,17 @@
-// The question files: each format gives back the bank it was given, texts that are hard for
-// the format included; fractions go to Moodle's grades and back to digits; a bad file is
-// refused with one line naming the question.
+// The question files: each format gives back the bank it was given, texts full of the
+// formats' special characters included, and names each question it cannot carry exactly or
+// that Moodle would refuse; fractions go to Moodle's grades and back to digits.
 
-#include "exchange/csv_format.h"
 #include "exchange/question_files.h"
+#include "tests/exchange/question_banks.h"
 
 #include <QtTest>
 
 using namespace zachet::exchange;
+using namespace zachet::testing;
 
 Q_DECLARE_METATYPE(QuestionFormat)
-
-namespace {
-
-// Fifty plain questions, and in the first few the texts each format must carry unchanged.
-QList<Question> trickyBank() {
-    QList<Question> bank;
-    for (int n = 1; n <= 50; ++n)
-        bank << Question{n,
-                         QStringLiteral("Вопрос номер %1?").arg(n),
-                         {Answer{QStringLiteral("Ответ А%1").arg(n), QStringLiteral("9")},
-                          Answer{QStringLiteral("Ответ Б%1").arg(n), QStringLiteral("2")},
-                          Answer{QStringLiteral("Ответ В%1").arg(n), QStringLiteral("0")}}};
-    bank[0].text = QStringLiteral("Кто сказал: \"Поехали!\"; и когда?");
-    bank[0].answers[0].text = QStringLiteral("Гагарин;\nв 1961 году");
-    bank[1].text = QStringLiteral("GIFT: ~ = # { } : \\ все особые");
-    bank[1].answers[1].text = QStringLiteral("=A1+1 {не формула}");
-    bank[1].answers[2].weight = QString();  // an empty weight, as the examiner may store it
-    bank[2].text = QStringLiteral("Первая строка\nвторая строка\n\nпосле пустой");
-    bank[2].answers[0].text = QStringLiteral("'=ещё не формула");
-    bank[2].answers[2].text = QStringLiteral("<b>&amp;</b> @почта -минус +плюс");
-    bank[3].answers = {Answer{QStringLiteral("пять"), QStringLiteral("5")},
-                       Answer{QStringLiteral("четыре"), QStringLiteral("4")},
-                       Answer{QStringLiteral("пять тоже"), QStringLiteral("5")}};
-    bank[4].answers = {Answer{QStringLiteral("ноль"), QStringLiteral("0")},
-                       Answer{QStringLiteral("пусто"), QString()},
-                       Answer{QStringLiteral("ноль"), QStringLiteral("0")}};
-    return bank;
-}
-
-QStringList problemsOf(const QByteArray& bytes, QuestionFormat format) {
-    const QuestionFile file = readQuestions(bytes, format);
-    return file.problems.isEmpty() ? checkBank(file.questions) : file.problems;
-}
-
-// A GIFT file of fifty good questions with `broken` in place of question 3.
-QByteArray giftWith(const QByteArray& broken) {
-    QList<Question> bank = trickyBank();
-    const QByteArray before = questionsGift(bank.mid(0, 2));
-    const QByteArray after = questionsGift(bank.mid(3));
-    return before + broken + "\n\n" + after;
-}
-
-}  // namespace
+Q_DECLARE_METATYPE(Question)
 
 class TestQuestionFiles : public QObject {
     Q_OBJECT
@@ -60,39 +19,121 @@ class TestQuestionFiles : public QObject {
 private slots:
     void roundTripGivesBackTheBank_data();
     void roundTripGivesBackTheBank();
+    void exportNamesWhatItCannotCarry_data();
+    void exportNamesWhatItCannotCarry();
+    void giftExportReadsAsMoodleReadsIt();
     void weightsBecomeMoodleFractions_data();
     void weightsBecomeMoodleFractions();
     void fractionsBecomeDigits_data();
     void fractionsBecomeDigits();
-    void exportMarksTheHighestAsRight();
-    void moodleFilesWithoutOurNotesImport();
-    void badFileNamesTheQuestion_data();
-    void badFileNamesTheQuestion();
-    void everyBadQuestionIsReported();
 };
 
 void TestQuestionFiles::roundTripGivesBackTheBank_data() {
     QTest::addColumn<QuestionFormat>("format");
-    QTest::newRow("csv") << QuestionFormat::Csv;
-    QTest::newRow("gift") << QuestionFormat::Gift;
-    QTest::newRow("moodle xml") << QuestionFormat::MoodleXml;
+    QTest::addColumn<QList<Question>>("bank");
+    const QList<std::pair<const char*, QuestionFormat>> formats{
+        {"csv", QuestionFormat::Csv},
+        {"gift", QuestionFormat::Gift},
+        {"moodle xml", QuestionFormat::MoodleXml}};
+    for (const auto& [name, format] : formats) {
+        QTest::addRow("%s: tricky texts", name) << format << trickyBank();
+        QTest::addRow("%s: special characters", name) << format << specialBank();
+    }
 }
 
 void TestQuestionFiles::roundTripGivesBackTheBank() {
     QFETCH(QuestionFormat, format);
-    const QList<Question> bank = trickyBank();
-    const QuestionFile back = readQuestions(writeQuestions(bank, format), format);
+    QFETCH(QList<Question>, bank);
+    const WrittenQuestions out = writeQuestions(bank, format);
+    for (const QString& warning : out.warnings)
+        QVERIFY2(warning.contains(QStringLiteral("no answer is worth 100 %")), qPrintable(warning));
+    const QuestionFile back = readQuestions(out.bytes, format);
     QCOMPARE(back.problems, QStringList());
-    QCOMPARE(checkBank(back.questions), QStringList());
     QCOMPARE(back.questions.size(), bank.size());
-    for (int i = 0; i < bank.size(); ++i) {
-        QCOMPARE(back.questions[i].number, bank[i].number);
-        QCOMPARE(back.questions[i].text, bank[i].text);
-        for (int a = 0; a < kAnswerCount; ++a) {
-            QCOMPARE(back.questions[i].answers[a].text, bank[i].answers[a].text);
-            QCOMPARE(back.questions[i].answers[a].weight, bank[i].answers[a].weight);
-        }
-    }
+    for (int i = 0; i < bank.size(); ++i) QCOMPARE(back.questions[i], bank[i]);
+}
+
+void TestQuestionFiles::exportNamesWhatItCannotCarry_data() {
+    QTest::addColumn<QuestionFormat>("format");
+    QTest::addColumn<QList<Question>>("bank");
+    QTest::addColumn<QStringList>("warnings");  // each a part of one warning, in order
+    QTest::addColumn<QList<Question>>("back");  // the bank as it reads back
+
+    QList<Question> bank = plainBank();
+    bank[0].text = QStringLiteral("  пробелы по краям\t");
+    bank[1].answers[1].text = QStringLiteral("управляющий\x01символ");
+    bank[2].answers[0].text = QStringLiteral("нуль") + QChar(0) + QStringLiteral("внутри");
+    bank[3].answers[0].weight = bank[3].answers[1].weight = QStringLiteral("0");
+
+    QList<Question> noNul = bank;
+    noNul[2].answers[0].text = QStringLiteral("нульвнутри");
+    QList<Question> trimmed = noNul;
+    trimmed[0].text = QStringLiteral("пробелы по краям");
+    QList<Question> xml = trimmed;
+    xml[1].answers[1].text = QStringLiteral("управляющийсимвол");
+
+    const QString q1 = QStringLiteral("Question 1 \"пробелы по краям\"");
+    const QString q3 = QStringLiteral("Question 3 \"Вопрос номер 3?\": answer 1 holds control");
+    const QString q4 = QStringLiteral("Question 4 \"Вопрос номер 4?\": no answer is worth 100 %");
+    QTest::newRow("csv") << QuestionFormat::Csv << bank << QStringList{q3} << noNul;
+    QTest::newRow("gift") << QuestionFormat::Gift << bank
+                          << QStringList{q1 + QStringLiteral(": the white space at the edges of "
+                                                             "its text is not kept"),
+                                         q3, q4}
+                          << trimmed;
+    QTest::newRow("moodle xml")
+        << QuestionFormat::MoodleXml << bank
+        << QStringList{q1,
+                       QStringLiteral("Question 2 \"Вопрос номер 2?\": answer 2 holds control "
+                                      "characters that Moodle XML cannot carry"),
+                       q3, q4}
+        << xml;
+}
+
+void TestQuestionFiles::exportNamesWhatItCannotCarry() {
+    QFETCH(QuestionFormat, format);
+    QFETCH(QList<Question>, bank);
+    QFETCH(QStringList, warnings);
+    QFETCH(QList<Question>, back);
+    const WrittenQuestions out = writeQuestions(bank, format);
+    QCOMPARE(out.warnings.size(), warnings.size());
+    for (int i = 0; i < warnings.size(); ++i)
+        QVERIFY2(out.warnings[i].contains(warnings[i]), qPrintable(out.warnings[i]));
+    const QuestionFile read = readQuestions(out.bytes, format);
+    QCOMPARE(read.problems, QStringList());
+    QCOMPARE(read.questions, back);
+}
+
+void TestQuestionFiles::giftExportReadsAsMoodleReadsIt() {
+    const QList<Question> bank{
+        question(7, QStringLiteral("Сколько?"), QStringLiteral("мало"), "2",
+                 QStringLiteral("много"), "5", QStringLiteral("нисколько"), "0"),
+        question(8, QStringLiteral("Все верны"), QStringLiteral("x"), "9", QStringLiteral("y"), "9",
+                 QStringLiteral("z"), "9"),
+        question(9, QStringLiteral("<b>не жирный</b>"), QStringLiteral("%50%а"), "0",
+                 QStringLiteral("[html]б"), "9", QStringLiteral("C\\:"), "0")};
+    const QString gift = QString::fromUtf8(written(bank, QuestionFormat::Gift));
+    // The highest weight is the right answer; the others are fractions of it.
+    QVERIFY2(gift.contains(QStringLiteral("::7::Сколько?{\n~%40%мало\n=много\n~нисколько\n}")),
+             qPrintable(gift));
+    // One "=", so that the answers hold a "~" and Moodle reads multiple choice.
+    QVERIFY2(gift.contains(QStringLiteral("{\n=x\n~%100%y\n~%100%z\n}")), qPrintable(gift));
+    // HTML's characters marked plain; a "%50%" text behind its own weight; a format mark
+    // behind [plain]; backslashes doubled.
+    QVERIFY2(gift.contains(QStringLiteral(
+                 "::9::[plain]<b>не жирный</b>{\n~%0%%50%а\n=[plain][html]б\n~C\\\\\\:\n}")),
+             qPrintable(gift));
+
+    const QString xml = QString::fromUtf8(written(bank, QuestionFormat::MoodleXml));
+    QVERIFY(xml.contains(QStringLiteral("<question type=\"multichoice\">")));
+    QVERIFY(xml.contains(QStringLiteral("<single>true</single>")));
+    QVERIFY(
+        xml.contains(QStringLiteral("<answer fraction=\"100\" format=\"plain_text\">\n"
+                                    "            <text>много</text>")));
+    QVERIFY(xml.contains(QStringLiteral("<answer fraction=\"40\"")));
+    QVERIFY(written({question(1, QStringLiteral("a\r\nb"), "x", "9", "y", "0", "z", "0")},
+                    QuestionFormat::MoodleXml)
+                .contains("a&#13;\nb"));
 }
 
 void TestQuestionFiles::weightsBecomeMoodleFractions_data() {
@@ -137,136 +178,6 @@ void TestQuestionFiles::fractionsBecomeDigits() {
     QCOMPARE(weightFromPercent(percent), std::optional<QString>(digit));
     QVERIFY(!weightFromPercent(-50));
     QVERIFY(!weightFromPercent(150));
-}
-
-void TestQuestionFiles::exportMarksTheHighestAsRight() {
-    Question q{7,
-               QStringLiteral("Сколько?"),
-               {Answer{QStringLiteral("мало"), "2"}, Answer{QStringLiteral("много"), "5"},
-                Answer{QStringLiteral("нисколько"), "0"}}};
-    const QString gift = QString::fromUtf8(questionsGift({q}));
-    QVERIFY2(gift.contains(QStringLiteral("::7::Сколько?{\n~%40%мало\n=много\n~нисколько\n}")),
-             qPrintable(gift));
-    const QString xml = QString::fromUtf8(questionsXml({q}));
-    QVERIFY(xml.contains(QStringLiteral("<question type=\"multichoice\">")));
-    QVERIFY(xml.contains(QStringLiteral("<single>true</single>")));
-    QVERIFY(
-        xml.contains(QStringLiteral("<answer fraction=\"100\" format=\"plain_text\">\n"
-                                    "            <text>много</text>")));
-    QVERIFY(xml.contains(QStringLiteral("<answer fraction=\"40\"")));
-}
-
-void TestQuestionFiles::moodleFilesWithoutOurNotesImport() {
-    // As Moodle writes them: no weights note, a category, feedback, a [format], no numbers.
-    const QByteArray gift =
-        "$CATEGORY: $course$/Химия\n\n"
-        "::Вода::[moodle]Формула воды?{\n"
-        "  =H2O#верно\n  ~%50%H2O2#почти\n  ~CO2\n}\n";
-    const QuestionFile g = readQuestions(gift, QuestionFormat::Gift);
-    QCOMPARE(g.problems, QStringList());
-    QCOMPARE(g.questions.size(), 1);
-    const Question expected{1,
-                            QStringLiteral("Формула воды?"),
-                            {Answer{"H2O", "9"}, Answer{"H2O2", "5"}, Answer{"CO2", "0"}}};
-    QCOMPARE(g.questions.front(), expected);
-
-    const QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
-        "<question type=\"category\"><category><text>$course$/Химия</text></category></question>\n"
-        "<question type=\"multichoice\"><name><text>Вода</text></name>\n"
-        "<questiontext format=\"html\"><text>Формула воды?</text></questiontext>\n"
-        "<single>true</single>\n"
-        "<answer fraction=\"100\"><text>H2O</text><feedback><text>да</text></feedback></answer>\n"
-        "<answer fraction=\"50\"><text>H2O2</text></answer>\n"
-        "<answer fraction=\"0\"><text>CO2</text></answer>\n"
-        "</question>\n</quiz>\n";
-    const QuestionFile x = readQuestions(xml, QuestionFormat::MoodleXml);
-    QCOMPARE(x.problems, QStringList());
-    QCOMPARE(x.questions.size(), 1);
-    QCOMPARE(x.questions.front(), expected);
-}
-
-void TestQuestionFiles::badFileNamesTheQuestion_data() {
-    QTest::addColumn<QuestionFormat>("format");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("expected");  // in the one problem reported
-
-    const QList<Question> bank = trickyBank();
-    const QString third = QStringLiteral("Question 3 \"Первая строка вторая строка после пустой\"");
-
-    QTest::newRow("gift: four answers")
-        << QuestionFormat::Gift
-        << giftWith("::3::Первая строка\\nвторая строка\\n\\nпосле пустой{=а ~б ~в ~г}")
-        << third + QStringLiteral(": 4 answers; a question needs exactly 3");
-    QTest::newRow("gift: true/false")
-        << QuestionFormat::Gift
-        << giftWith("::3::Первая строка\\nвторая строка\\n\\nпосле пустой{T}")
-        << third + QStringLiteral(": a true/false question");
-    QTest::newRow("gift: braces not closed")
-        << QuestionFormat::Gift << giftWith("::3::Первая строка{=а ~б ~в")
-        << QStringLiteral("Question 3 \"Первая строка\": its answers are not closed");
-
-    QByteArray xml = questionsXml(bank);
-    QTest::newRow("xml: truncated")
-        << QuestionFormat::MoodleXml << xml.left(xml.indexOf("<text>Ответ Б50</text>"))
-        << QStringLiteral("the file is not well-formed XML in Question 50 \"Вопрос номер 50?\"");
-    QByteArray trueFalse = xml;
-    trueFalse.replace(trueFalse.indexOf("type=\"multichoice\""), 18, "type=\"truefalse\"");
-    QTest::newRow("xml: another type")
-        << QuestionFormat::MoodleXml << trueFalse
-        << QStringLiteral(
-               "Question 1 \"Кто сказал: \"Поехали!\"; и когда?\": a question of "
-               "type \"truefalse\", not multichoice");
-
-    const QByteArray csv = questionsCsv(bank);
-    const qsizetype fourth = csv.indexOf("\n4;") + 1;
-    const qsizetype fourthEnd = csv.indexOf("\r\n", fourth);
-    QByteArray dropped = csv;
-    dropped.remove(csv.lastIndexOf(';', fourthEnd), fourthEnd - csv.lastIndexOf(';', fourthEnd));
-    QTest::newRow("csv: a missing column")
-        << QuestionFormat::Csv << dropped
-        << QStringLiteral("Question 4 \"Вопрос номер 4?\": 7 columns instead of 8");
-    auto replaced = [&](const QByteArray& from, const QByteArray& to) {
-        return QByteArray(csv).replace(from, to);
-    };
-    QTest::newRow("csv: weight 10")
-        << QuestionFormat::Csv << replaced("Ответ А10;9;", "Ответ А10;10;")
-        << QStringLiteral(
-               "Question 10 \"Вопрос номер 10?\": the weight \"10\" of answer 1 is "
-               "not one digit");
-    QTest::newRow("csv: a number twice")
-        << QuestionFormat::Csv << replaced("\n11;Вопрос номер 11?", "\n12;Вопрос номер 11?")
-        << QStringLiteral("Question 12 \"Вопрос номер 12?\": number 12 is given twice");
-    QTest::newRow("csv: an empty answer")
-        << QuestionFormat::Csv << replaced("Ответ В20", "")
-        << QStringLiteral("Question 20 \"Вопрос номер 20?\": answer 3 is empty");
-    QTest::newRow("csv: a quote left open") << QuestionFormat::Csv << csv + "51;\"open"
-                                            << QStringLiteral("a quoted field is not closed");
-    QTest::newRow("csv: another header")
-        << QuestionFormat::Csv << QByteArray("Nom;Q;Ans1\r\n") << QStringLiteral("the header");
-    QTest::newRow("csv: too few questions")
-        << QuestionFormat::Csv << questionsCsv(bank.mid(0, 48))
-        << QStringLiteral("the file holds 48 questions, but a bank needs all 50");
-}
-
-void TestQuestionFiles::badFileNamesTheQuestion() {
-    QFETCH(QuestionFormat, format);
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, expected);
-    const QStringList problems = problemsOf(bytes, format);
-    QCOMPARE(problems.size(), 1);
-    QVERIFY2(problems.front().contains(expected), qPrintable(problems.front()));
-    QVERIFY(!problems.front().contains(QLatin1Char('\n')));
-}
-
-void TestQuestionFiles::everyBadQuestionIsReported() {
-    QList<Question> bank = trickyBank();
-    bank[9].answers[0].weight = QStringLiteral("10");
-    bank[19].text.clear();
-    const QStringList problems = checkBank(bank);
-    QCOMPARE(problems.size(), 2);
-    QVERIFY(problems[0].startsWith(QStringLiteral("Question 10 ")));
-    QVERIFY(problems[1].startsWith(QStringLiteral("Question 20 ")));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionFiles)

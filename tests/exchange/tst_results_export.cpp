@@ -137,6 +137,10 @@ void TestResultsExport::formulaGuardRoundTrips_data() {
                            << "'-5";
     QTest::newRow("at") << "@a"
                         << "'@a";
+    QTest::newRow("tab") << "\t=1+1"
+                         << "'\t=1+1";
+    QTest::newRow("carriage return") << "\r=1+1"
+                                     << "'\r=1+1";
     QTest::newRow("apostrophe before a formula") << "'=1"
                                                  << "''=1";
     QTest::newRow("plain apostrophe stays") << "'так"

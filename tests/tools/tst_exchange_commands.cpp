@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QtTest>
 
 using namespace zachet;
@@ -46,6 +47,10 @@ private slots:
     void badFileChangesNothing_data();
     void badFileChangesNothing();
     void importRefusedWhileTheBankIsOpen();
+    void importReadsAndNamesAnotherEncoding();
+    void importShowsAHundredProblems();
+    void importRefusesAHugeFile();
+    void exportWarnsOfWhatMoodleRefuses();
     void resultsSpreadsheet_data();
     void resultsSpreadsheet();
     void archivesListRestoreAndPrune();
@@ -135,6 +140,9 @@ void TestExchangeCommands::badFileChangesNothing_data() {
         << "Question 9 \"Вопрос 9\": 4 answers; a question needs exactly 3";
     QTest::newRow("xml: truncated")
         << "bank.xml" << QByteArray("</quiz>") << QByteArray() << "the file is not well-formed XML";
+    QTest::newRow("gift: a NUL byte")
+        << "bank.gift" << QByteArray("~Ответ 9.3\n") << QByteArray("~Ответ 9.") + '\0' + "3\n"
+        << "line 61: a NUL byte";
 }
 
 void TestExchangeCommands::badFileChangesNothing() {
@@ -176,6 +184,74 @@ void TestExchangeCommands::importRefusedWhileTheBankIsOpen() {
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("open in an examiner")), qPrintable(r.err));
     QCOMPARE(snapshot(m_db->path()), before);
+}
+
+void TestExchangeCommands::importReadsAndNamesAnotherEncoding() {
+    const QStringList before = storedQuestions();
+    QCOMPARE(
+        admin({QStringLiteral("export-questions"), file(QStringLiteral("bank.gift"))}).exitCode, 0);
+    QFile utf8(file(QStringLiteral("bank.gift")));
+    QVERIFY(utf8.open(QIODevice::ReadOnly));
+    // An old Windows editor's file, named as Moodle names its GIFT files.
+    QFile old(file(QStringLiteral("bank.gift.txt")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QStringEncoder("windows-1251").encode(QString::fromUtf8(utf8.readAll())));
+    old.close();
+    m_db->exec(QStringLiteral("que.db"), QStringLiteral("UPDATE que SET Q = 'changed'"));
+
+    const Result in = admin({QStringLiteral("import-questions"), old.fileName()});
+    QVERIFY2(in.exitCode == 0, qPrintable(in.err));
+    QVERIFY2(in.out.startsWith(QStringLiteral("bank.gift.txt: the file is not UTF-8; it was read "
+                                              "as Windows-1251 (Cyrillic)\nImported 50 questions")),
+             qPrintable(in.out));
+    QCOMPARE(storedQuestions(), before);
+}
+
+void TestExchangeCommands::importShowsAHundredProblems() {
+    QFile f(file(QStringLiteral("many.gift")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (int n = 1; n <= 300; ++n) f.write("::" + QByteArray::number(n) + "::\x1B[2J{TRUE}\n\n");
+    f.close();
+    const auto before = snapshot(m_db->path());
+    const Result r = admin({QStringLiteral("import-questions"), f.fileName()});
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = r.err.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 102);
+    QCOMPARE(lines[0], QStringLiteral("zachet-admin: many.gift: the file holds 300 questions; a "
+                                      "bank holds exactly 50"));
+    QVERIFY2(lines[1].endsWith(QStringLiteral("line 1: Question 1 \"\\x1B[2J\": a true/false "
+                                              "question")),
+             qPrintable(lines[1]));
+    QCOMPARE(lines[100], QStringLiteral("zachet-admin: many.gift: …and 451 more problems"));
+    QCOMPARE(lines[101], QStringLiteral("zachet-admin: many.gift: 551 problems; nothing was "
+                                        "imported"));
+    QVERIFY(!r.err.contains(QChar(0x1B)));
+    QCOMPARE(snapshot(m_db->path()), before);
+}
+
+void TestExchangeCommands::importRefusesAHugeFile() {
+    QFile f(file(QStringLiteral("huge.xml")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(64 * 1024 * 1024 + 1));  // sparse: no disk is filled
+    f.close();
+    const auto before = snapshot(m_db->path());
+    const Result r = admin({QStringLiteral("import-questions"), f.fileName()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("is larger than 64 MB")), qPrintable(r.err));
+    QCOMPARE(snapshot(m_db->path()), before);
+}
+
+void TestExchangeCommands::exportWarnsOfWhatMoodleRefuses() {
+    m_db->exec(QStringLiteral("que.db"),
+               QStringLiteral("UPDATE que SET B1 = '0', B2 = '0', B3 = '0' WHERE Nom = 5"));
+    const Result r = admin({QStringLiteral("export-questions"), file(QStringLiteral("b.xml"))});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.startsWith(QStringLiteral("Wrote 50 questions")));
+    QCOMPARE(r.err, QStringLiteral("zachet-admin: warning: Question 5 \"Вопрос 5\": no answer is "
+                                   "worth 100 %, so Moodle will refuse the question (this "
+                                   "program's import takes it)\n"));
+    QCOMPARE(admin({QStringLiteral("export-questions"), file(QStringLiteral("b.csv"))}).err,
+             QString());
 }
 
 void TestExchangeCommands::resultsSpreadsheet_data() {
@@ -272,9 +348,10 @@ void TestExchangeCommands::targetOptions() {
                                QStringLiteral("db"), QStringLiteral("--dir"), dir});
     QCOMPARE(both.exitCode, 2);
     const Result format =
-        admin({QStringLiteral("export-questions"), file(QStringLiteral("a.txt"))});
+        admin({QStringLiteral("export-questions"), file(QStringLiteral("a.doc"))});
     QCOMPARE(format.exitCode, 1);
-    QVERIFY2(format.err.contains(QStringLiteral(".csv, .gift or .xml")), qPrintable(format.err));
+    QVERIFY2(format.err.contains(QStringLiteral(".csv, .gift, .txt or .xml")),
+             qPrintable(format.err));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeCommands)
