@@ -72,8 +72,20 @@ std::optional<Dataset::Record> Table::fetch(Fetch where, const Record* from) {
 
 bool Table::rowsModifiable() const { return !m_readOnly && m_handle && m_handle->isWritable(); }
 
+void Table::prepareWrites() {
+    if (!isActive() || !rowsModifiable()) return;
+    QList<QVector<int>> single;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (m_columns.at(i) >= 0 && field(i).type() != FieldType::AutoInc && !field(i).isReadOnly())
+            single << QVector<int>{m_columns.at(i)};
+    m_handle->prepareUpdates(single);
+}
+
 Dataset::Record Table::lockRow(const Record& row) {
     m_handle->lockRow(row.key);
+    // Under the lock no other view changes the row; one that changed it before shows in the
+    // table's having been written since the row was read.
+    if (m_handle->rowUnchanged(row.key)) return row;
     auto fresh = m_handle->byKey(row.key);
     if (!fresh) {
         m_handle->unlockRow();

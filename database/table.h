@@ -30,6 +30,12 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
+    // Makes ready, while the view stays open, the write that post() makes when one field alone
+    // was changed, for each field the view stores; those posts then compile no statement. A
+    // program calls it in an idle moment before the writes come (about half a millisecond for
+    // the results journal's sixty fields). Does nothing on a closed or read-only view.
+    void prepareWrites();
+
     // Has the engine delete every row of the table, addressed by its name, in one operation.
     // The view must be closed; the engine refuses while anyone (this process included) has the
     // table open, and then nothing is deleted.

@@ -95,6 +95,14 @@ public:
     // (in any process) has it. One row at a time: a new lock releases the previous one.
     virtual void lockRow(qint64 key) = 0;
     virtual void unlockRow() = 0;
+    // True when the row with `key` is known to stand in the table as this handle last read it
+    // (or as it wrote it there): nobody has written to the table since. A view that holds the
+    // row's lock then need not read it again. False when that is not known.
+    virtual bool rowUnchanged(qint64 /*key*/) { return false; }
+
+    // Makes ready, ahead of use, the writes of update() for each of `columnSets`, so that an
+    // update() of one of them later does no more than the write itself.
+    virtual void prepareUpdates(const QList<QVector<int>>& /*columnSets*/) {}
 
     // Writes the given columns of the row and returns once the change is durable.
     virtual void update(qint64 key, const QVector<int>& columns,

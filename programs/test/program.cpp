@@ -20,13 +20,13 @@ void createProgram(ui::Application& app) {
     app.createForm(Form5);
     // The fifty question pages are half of the start-up: the candidate sees the registration
     // window first, and they are built in the first idle moment after it is on the screen,
-    // their question texts parsed with them. "Да" pressed before that builds them as it shows
+    // with the answers' statements made ready. "Да" pressed before that builds them as it shows
     // the test window.
     if (Form4 && DM1 && Form2)
         ui::atFirstPaint(Form4, [] {
             QTimer::singleShot(0, Form2, [] {
                 Form2->buildPages();
-                DM1->parseQuestions();
+                DM1->prepareAnswers();
             });
         });
 }

@@ -69,8 +69,9 @@ void TDM1::runQuestion(int n) {
     runQuery(*Q(n));
 }
 
-void TDM1::parseQuestions() {
+void TDM1::prepareAnswers() {
     for (db::Query* question : m_questions) question->parseSql();
+    Table1->prepareWrites();
 }
 
 void runQuery(db::Query& query) {

@@ -33,9 +33,11 @@ public:
     // at the end instead of at each notification of the steps.
     void closeQuestion(int n);
     void runQuestion(int n);
-    // Parses the fifty question texts ahead of their runs, so that an answer does not parse the
-    // next question's text. Start-up leaves it for an idle moment (program.cpp).
-    void parseQuestions();
+    // Makes an answer's work ready ahead of it: parses the fifty question texts, so that an
+    // answer does not parse the next question's text, and prepares Table1's write of each
+    // answer field, so that no answer compiles a statement. Start-up leaves it for an idle
+    // moment (program.cpp).
+    void prepareAnswers();
 
     db::Connection* Db1;
     db::Table* Table1;

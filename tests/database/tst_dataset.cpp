@@ -345,6 +345,58 @@ private slots:
         QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), QStringLiteral("Новое"));
     }
 
+    // Edit finds another writer's change or deletion of the row however the view came to hold
+    // it: read, or written by its own post (one that changed a value, or one that wrote the
+    // value the row already had, which commits nothing).
+    void editFindsWhatOthersDidSinceTheRowWasHeld_data() {
+        QTest::addColumn<QStringList>("ownAnswers");  // Q1 posted by the view, one after another
+        QTest::addColumn<QString>("other");           // what another connection then runs
+        QTest::addColumn<QString>("expected");        // Fam in edit mode, or the error
+        const QString gone = QStringLiteral("Record was deleted by another user: table 'test.db'");
+        const std::pair<const char*, QStringList> held[] = {
+            {"read", {}}, {"own post", {"7"}}, {"own post of the same value", {"5", "5"}}};
+        for (const auto& [name, answers] : held) {
+            const QString how = QString::fromLatin1(name);
+            QTest::newRow(qPrintable(how + QStringLiteral(", changed")))
+                << answers << "UPDATE test SET Fam = 'Новое'"
+                << "Новое";
+            QTest::newRow(qPrintable(how + QStringLiteral(", deleted")))
+                << answers << "DELETE FROM test" << gone;
+            QTest::newRow(qPrintable(how + QStringLiteral(", another row added")))
+                << answers << "INSERT INTO test (Fam) VALUES ('Другой')"
+                << "Старое";
+        }
+    }
+    void editFindsWhatOthersDidSinceTheRowWasHeld() {
+        QFETCH(QStringList, ownAnswers);
+        QFETCH(QString, other);
+        QFETCH(QString, expected);
+        auto t = journal();
+        t->open();
+        appendCandidate(*t, QStringLiteral("Старое"));
+        for (const QString& answer : ownAnswers) {
+            t->edit();
+            t->fieldByName(QStringLiteral("Q1")).setAsString(answer);
+            t->post();
+        }
+        db->exec(QStringLiteral("test.db"), other);
+        const QString error = errorOf([&] { t->edit(); });
+        if (expected.startsWith(QStringLiteral("Record was deleted"))) {
+            QVERIFY2(error.startsWith(expected), qPrintable(error));
+            QCOMPARE(t->state(), DatasetState::Browse);
+            return;
+        }
+        QCOMPARE(error, QStringLiteral("<no error>"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Fam")).asString(), expected);
+        QCOMPARE(t->fieldByName(QStringLiteral("Q1")).asString(),
+                 ownAnswers.isEmpty() ? QString() : ownAnswers.last());
+        t->fieldByName(QStringLiteral("Q2")).setAsString(QStringLiteral("1"));
+        t->post();
+        QCOMPARE(db->scalar(QStringLiteral("test.db"),
+                            QStringLiteral("SELECT Fam FROM test WHERE Q2 = 1")),
+                 QVariant(expected));
+    }
+
     // Post does not read the changed row again: what Edit read under the row's lock, with the
     // change, is what the table holds, another program's earlier change included.
     void postKeepsTheRowAsStored() {

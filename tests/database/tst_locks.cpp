@@ -22,9 +22,10 @@ using zachet::testing::TempDatabase;
 namespace {
 
 // Starts db_peer and waits until it holds what it was asked for.
-std::unique_ptr<QProcess> startPeer(const QString& what, const QString& table) {
+std::unique_ptr<QProcess> startPeer(const QString& what, const QString& table,
+                                    const QStringList& more = {}) {
     auto p = std::make_unique<QProcess>();
-    p->start(QStringLiteral(DB_PEER_PATH), {what, table});
+    p->start(QStringLiteral(DB_PEER_PATH), QStringList{what, table} + more);
     if (!p->waitForStarted(10000)) return nullptr;
     p->waitForReadyRead(10000);
     const QByteArray said = p->readAllStandardOutput();
@@ -102,6 +103,24 @@ private slots:
         db->settle();
         t->edit();  // the lock went with the process
         QCOMPARE(t->state(), DatasetState::Edit);
+    }
+
+    // Another program's change of a row that this view has written itself since it read it is
+    // what Edit shows, this view's own change beside it.
+    void rowChangedByAnotherProgramShowsAtEdit() {
+        auto t = tableView(QStringLiteral("que.db"), QStringLiteral("Table1"));
+        t->open();
+        t->edit();
+        t->fieldByName(QStringLiteral("Q")).setAsString(QStringLiteral("Свой вопрос"));
+        t->post();
+        auto peer = startPeer(QStringLiteral("set"), QStringLiteral("que.db"),
+                              {QStringLiteral("Ans1"), QStringLiteral("Чужой ответ")});
+        QVERIFY(peer);
+        t->edit();
+        QCOMPARE(t->fieldByName(QStringLiteral("Ans1")).asString(), QStringLiteral("Чужой ответ"));
+        QCOMPARE(t->fieldByName(QStringLiteral("Q")).asString(), QStringLiteral("Свой вопрос"));
+        t->cancel();
+        endPeer(*peer, false);
     }
 
     void emptyingWaitsForEveryOtherProgram_data() {

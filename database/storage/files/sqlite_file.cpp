@@ -8,16 +8,37 @@
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
 namespace zachet::db {
 
+namespace {
+
+std::atomic<qint64> statementsPrepared{0};
+std::atomic<qint64> rowsRead{0};
+
+void countPrepared() { statementsPrepared.fetch_add(1, std::memory_order_relaxed); }
+
+// SQLite's size of a region of the WAL index, the one size every mapping of it uses.
+constexpr int kWalIndexRegionBytes = 32768;
+
+}  // namespace
+
+FileWorkCounts fileWorkCounts() {
+    return {statementsPrepared.load(std::memory_order_relaxed),
+            rowsRead.load(std::memory_order_relaxed)};
+}
+
+void countRowRead() { rowsRead.fetch_add(1, std::memory_order_relaxed); }
+
 // --- Statement ---------------------------------------------------------------------------------
 
 Statement::Statement(sqlite3* db, const QString& sql, const QString& tableName) {
     const QByteArray text = sql.toUtf8();
+    countPrepared();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
         throwSqliteFailure(db, tableName, QString::fromUtf8(sqlite3_db_filename(db, "main")),
                            QStringLiteral("Cannot read table '%1'").arg(tableName));
@@ -109,6 +130,33 @@ sqlite3_stmt* SqliteFile::selectStatement(const QVector<int>& columns, int where
     return m_selects.back().statement.get();
 }
 
+std::optional<table_file::WalStamp> SqliteFile::walStamp() {
+    if (!m_walIndex) {
+        if (!m_writable) return std::nullopt;
+        // The WAL is open once the connection has begun a transaction, and with it the index.
+        sqlite3_file* wal = nullptr;
+        if (sqlite3_file_control(db(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK ||
+            !wal || !wal->pMethods)
+            return std::nullopt;
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+            !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+            return std::nullopt;
+        // Without extending: the region SQLite has already mapped for this connection.
+        void volatile* region = nullptr;
+        if (file->pMethods->xShmMap(file, 0, kWalIndexRegionBytes, 0, &region) != SQLITE_OK)
+            return std::nullopt;
+        m_walIndex = region;
+    }
+    return table_file::readWalStamp(m_walIndex);
+}
+
+qint64 SqliteFile::pagesWritten() const {
+    int current = 0, highest = 0;
+    sqlite3_db_status(db(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+    return current;
+}
+
 void SqliteFile::fail(const QString& what) const {
     const int code = sqlite3_extended_errcode(m_db.get()) & 0xff;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
@@ -119,6 +167,7 @@ void SqliteFile::fail(const QString& what) const {
 }
 
 void SqliteFile::exec(const QString& sql) {
+    countPrepared();
     if (sqlite3_exec(m_db.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(QStringLiteral("Cannot use table '%1'").arg(m_name));
 }

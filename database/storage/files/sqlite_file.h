@@ -10,6 +10,7 @@
 #include "database/engine_private.h"
 
 #include "database/storage/files/sqlite_db.h"
+#include "database/storage/files/wal_stamp.h"
 #include "database/storage/storage.h"
 
 #include <QStringList>
@@ -33,6 +34,16 @@ enum class FileAccess {
     WriteExclusively,  // the same, while the caller holds the table exclusively (lock_file.h)
     ReadOnly           // never written, nor anything beside it (zachet-admin check)
 };
+
+// What this process's table files have done so far, for the tests and benchmarks that show an
+// operation does no more than it must.
+struct FileWorkCounts {
+    qint64 statementsPrepared = 0;  // every SQL text compiled: Statement and SqliteFile::exec
+    qint64 rowsRead = 0;            // rows read by table handles (Edit's second look included)
+};
+FileWorkCounts fileWorkCounts();
+// Counts a row read by a table handle.
+void countRowRead();
 
 // A prepared statement, finalized when it goes.
 class Statement {
@@ -102,6 +113,14 @@ public:
     // the statement as well as its text does, without the text being built again for each read.
     sqlite3_stmt* selectStatement(const QVector<int>& columns, int whereColumn);
 
+    // The stamp of the file's WAL index as it is now (wal_stamp.h): equal to an earlier one
+    // exactly when nobody has committed a change to the file in between. Nullopt when there is
+    // no index to read: a file not open for writing, or one whose connection has not yet begun
+    // a transaction.
+    std::optional<table_file::WalStamp> walStamp();
+    // How many pages this connection has written into the WAL since it was opened.
+    qint64 pagesWritten() const;
+
 private:
     void openForWriting(bool writable);
 
@@ -122,6 +141,9 @@ private:
         Statement statement;
     };
     std::vector<KeptSelect> m_selects;  // the same
+    // The WAL index as SQLite maps it for this connection, once it has one; it stays mapped
+    // while the connection is open.
+    const volatile void* m_walIndex = nullptr;
 };
 
 }  // namespace zachet::db

@@ -58,15 +58,23 @@ sqlite3_stmt* SqliteTableHandle::prepared(RowRead& read) {
 }
 
 std::optional<Row> SqliteTableHandle::step(sqlite3_stmt* stmt) {
+    // Taken before the read's transaction begins, so that a commit between the two makes the
+    // row look older than it is, never newer.
+    const std::optional<table_file::WalStamp> stamp = m_file.walStamp();
     ResetOnExit reset{stmt};
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return std::nullopt;
     if (rc != SQLITE_ROW)
         m_file.fail(QStringLiteral("Cannot read table '%1'").arg(m_file.tableName()));
+    countRowRead();
     Row row;
     row.key = sqlite3_column_int64(stmt, 0);
     if (m_byId) row.orderValue = m_file.readValue(stmt, 1, FieldType::Integer);
     row.values = m_file.readValues(stmt, m_byId ? 2 : 1, m_columns);
+    if (stamp)
+        m_seen = SeenRow{row.key, *stamp};
+    else
+        m_seen.reset();
     return row;
 }
 
@@ -107,21 +115,52 @@ void SqliteTableHandle::unlockRow() {
     m_lockedKey = -1;
 }
 
-void SqliteTableHandle::update(qint64 key, const QVector<int>& columns,
-                               const QVector<QVariant>& values) {
-    if (columns.isEmpty()) return;
+bool SqliteTableHandle::rowUnchanged(qint64 key) {
+    if (!m_seen || m_seen->key != key) return false;
+    const std::optional<table_file::WalStamp> now = m_file.walStamp();
+    return now && *now == m_seen->stamp;
+}
+
+sqlite3_stmt* SqliteTableHandle::updateStatement(const QVector<int>& columns) {
+    auto it = m_updates.find(columns);
+    if (it != m_updates.end()) return it->second.get();
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(m_file.quotedColumn(columns[i])).arg(i + 1);
-    sqlite3_stmt* stmt =
-        m_file.statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                             .arg(m_file.sqlTable(), sets.join(QStringLiteral(", ")))
-                             .arg(columns.size() + 1));
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                            .arg(m_file.sqlTable(), sets.join(QStringLiteral(", ")))
+                            .arg(columns.size() + 1);
+    return m_updates.emplace(columns, Statement(m_file.db(), sql, m_file.tableName()))
+        .first->second.get();
+}
+
+void SqliteTableHandle::prepareUpdates(const QList<QVector<int>>& columnSets) {
+    if (!m_file.isWritable()) return;
+    for (const QVector<int>& columns : columnSets)
+        if (!columns.isEmpty()) updateStatement(columns);
+}
+
+void SqliteTableHandle::update(qint64 key, const QVector<int>& columns,
+                               const QVector<QVariant>& values) {
+    if (columns.isEmpty()) return;
+    sqlite3_stmt* stmt = updateStatement(columns);
     for (int i = 0; i < columns.size(); ++i)
         m_file.bindValue(stmt, i + 1, values[i], m_file.schema().columns.at(columns[i]).type);
     sqlite3_bind_int64(stmt, int(columns.size()) + 1, key);
+    // The row as this handle holds it, changed by this write, is the row in the table when
+    // the file's stamp has moved by this write's one commit alone, and the row was as read
+    // before it.
+    const std::optional<table_file::WalStamp> before = m_file.walStamp();
+    const bool wasCurrent = m_seen && m_seen->key == key && before && m_seen->stamp == *before;
+    const qint64 pagesBefore = m_file.pagesWritten();
+    m_seen.reset();
     m_file.run(stmt);
     if (sqlite3_changes(m_file.db()) == 0) refuseRecordDeleted(m_file.tableName(), key);
+    // A write that changed no byte commits nothing, and then a commit seen meanwhile is another
+    // program's: only a write that wrote pages can own the one commit.
+    if (!wasCurrent || m_file.pagesWritten() == pagesBefore) return;
+    const std::optional<table_file::WalStamp> after = m_file.walStamp();
+    if (after && after->commits() == before->commits() + 1) m_seen = SeenRow{key, *after};
 }
 
 qint64 SqliteTableHandle::insert(const QVector<int>& columns, const QVector<QVariant>& values) {

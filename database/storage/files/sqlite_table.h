@@ -8,7 +8,9 @@
 #include "database/storage/files/sqlite_file.h"
 #include "database/storage/storage.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace zachet::db {
 
@@ -34,6 +36,8 @@ public:
     // The lock on the row is the lock file's byte 1 + key (lock_file.h), key being the rowid.
     void lockRow(qint64 key) override;
     void unlockRow() override;
+    bool rowUnchanged(qint64 key) override;
+    void prepareUpdates(const QList<QVector<int>>& columnSets) override;
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
     qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) override;
     // Numbers are stored as doubles, texts as UTF-8, days as ISO dates: all read back as given.
@@ -50,6 +54,8 @@ private:
     std::optional<Row> step(sqlite3_stmt* stmt);
     // The row next to `row` that `read` (m_after or m_before) finds.
     std::optional<Row> beside(RowRead& read, const Row& row);
+    // The UPDATE of `columns` of one row, prepared once and kept while the handle lives.
+    sqlite3_stmt* updateStatement(const QVector<int>& columns);
 
     SqliteFile m_file;
     std::unique_ptr<LockFile> m_locks;
@@ -57,6 +63,14 @@ private:
     QVector<int> m_columns;
     bool m_byId = false;
     RowRead m_first, m_last, m_after, m_before, m_byKey;
+    std::map<QVector<int>, Statement> m_updates;  // by the columns they write
+    // The row this handle read or wrote last, with the stamp of the file as that row stands
+    // in it; none when that is not known.
+    struct SeenRow {
+        qint64 key;
+        table_file::WalStamp stamp;
+    };
+    std::optional<SeenRow> m_seen;
 };
 
 class SqliteTableReader final : public TableReader {

@@ -5,6 +5,7 @@
 #include "test_session.h"
 #include "ui/classic_style.h"
 
+#include "database/storage/files/sqlite_file.h"
 #include "programs/test/check_mark.h"
 
 #include <QProcess>
@@ -251,6 +252,20 @@ private slots:
         QCOMPARE(window->PageControl1->currentIndex(), 0);
         QCOMPARE(window->page(1).question->text(),
                  yesAtOnce ? QStringLiteral("Вопрос 1") : QString());
+    }
+
+    // That moment also makes the answers' writes ready: from "Да" on, an answer compiles no
+    // statement, and reads no journal row (Edit finds the row as the program wrote it).
+    void answersCompileNothingAndReadNoJournalRow() {
+        TestSession s;
+        QTRY_VERIFY(testprogram::Form2->pagesBuilt());
+        s.registerCandidate();
+        const db::FileWorkCounts before = db::fileWorkCounts();
+        s.answerAll(1, 10, 2);
+        QCOMPARE(db::fileWorkCounts().statementsPrepared, before.statementsPrepared);
+        QCOMPARE(db::fileWorkCounts().rowsRead, before.rowsRead);
+        QCOMPARE(s.currentPage(), 11);
+        QCOMPARE(s.stored(QStringLiteral("Q10")), QVariantList{2.0});
     }
 
     void formCreateShowsTheLastRowAndPageOne() {
