@@ -25,12 +25,14 @@ build="$root/build"
 #  - poppler-utils turns the results sheet's PDF into text for its tests;
 #  - pxlib-dev (found through pkg-config) is the independent Paradox reader and writer of the
 #    Paradox reader's tests;
-#  - libxlsxwriter-dev (through pkg-config) writes the results as an Excel workbook.
+#  - libxlsxwriter-dev (through pkg-config) writes the results as an Excel workbook;
+#  - libxcb1-dev (through pkg-config) lets the start-up benchmark watch the X server for the
+#    programs' first window, and xvfb is the X server it starts (no test needs either).
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libsqlite3-dev libbenchmark-dev libpq-dev postgresql iproute2
-  pxlib-dev pkg-config libxlsxwriter-dev
+  pxlib-dev pkg-config libxlsxwriter-dev libxcb1-dev xvfb
   fonts-liberation2 fontconfig qt6-translations-l10n
   poppler-utils
 )
