@@ -19,7 +19,8 @@ build="$root/build"
 #    platform plugins, qt6-qpa-plugins the rest;
 #  - libpq-dev is the client of the server driver; postgresql runs the tests' private cluster;
 #    iproute2's ip makes the network namespace in which a test cuts a client's cable;
-#  - fonts-liberation2 stands in for the programs' Windows fonts;
+#  - fonts-liberation2 stands in for the programs' Windows fonts; libfontconfig-dev lets the
+#    programs read the font configuration on a thread of their own while they start;
 #  - qt6-translations-l10n has Qt's own Russian texts (file dialogs, edit menus), which the
 #    programs load at start;
 #  - poppler-utils turns the results sheet's PDF into text for its tests;
@@ -33,7 +34,7 @@ packages=(
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libsqlite3-dev libbenchmark-dev libpq-dev postgresql iproute2
   pxlib-dev pkg-config libxlsxwriter-dev libxcb1-dev xvfb
-  fonts-liberation2 fontconfig qt6-translations-l10n
+  fonts-liberation2 fontconfig libfontconfig-dev qt6-translations-l10n
   poppler-utils
 )
 # The format check's own tool (the version the tree was formatted with).

@@ -9,6 +9,7 @@
 namespace zachet::ui {
 
 Application::Application() : m_previousFont(QApplication::font()) {
+    finishReadingFontConfiguration();
     // Only the main window ends the program; a last other window closing does not.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(defaultWindowFont());

@@ -3,8 +3,38 @@
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 namespace zachet::ui {
+
+namespace {
+
+// The reading's thread, joined before the program ends even when no frame waited for it.
+struct ConfigurationReading {
+    std::thread thread;
+    ~ConfigurationReading() { finish(); }
+    void finish() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+ConfigurationReading& reading() {
+    static ConfigurationReading r;
+    return r;
+}
+
+}  // namespace
+
+void startReadingFontConfiguration() {
+    ConfigurationReading& r = reading();
+    if (r.thread.joinable()) return;
+    // fontconfig keeps the configuration it loads as its current one for every later caller,
+    // Qt's font database among them, and loads it safely from any thread.
+    r.thread = std::thread([] { FcInit(); });
+}
+
+void finishReadingFontConfiguration() { reading().finish(); }
 
 QString screenFontFamily(const QString& family) {
     const QString name = family.trimmed();

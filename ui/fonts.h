@@ -25,6 +25,18 @@ QFont defaultWindowFont();
 // "MS Sans Serif" at a character height of `pixelHeight` pixels, bold or of normal weight.
 QFont windowFont(int pixelHeight, bool bold = false);
 
+// Starts reading the system's font configuration on a thread of its own and returns at once.
+// Reading it (fontconfig parses some forty XML files: about 25 million instructions, a few
+// milliseconds) would otherwise hold up the first text measured in the first window; on its
+// own thread it runs while the QApplication is being made. A program calls this first in
+// main(), before the QApplication exists; the application frame (application.h) waits for the
+// reading to end before it makes any window, so that Qt finds the configuration read and never
+// reads it a second time meanwhile.
+void startReadingFontConfiguration();
+// Waits until the reading that startReadingFontConfiguration() began has ended; returns at
+// once when none was begun.
+void finishReadingFontConfiguration();
+
 // Shows the text of `widget` and of the controls inside it in `color`: a label's text, a group's
 // caption and what the group holds, a button's caption.
 void setTextColor(QWidget* widget, const QColor& color);

@@ -3,10 +3,12 @@
 #include "programs/examiner/program.h"
 #include "ui/application.h"
 #include "ui/classic_style.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    zachet::ui::startReadingFontConfiguration();
     zachet::ui::chooseClassicStyle();
     QApplication qt(argc, argv);
     zachet::ui::Application app;
