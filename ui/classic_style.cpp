@@ -3,10 +3,12 @@
 #include "ui/text_line_cache.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <optional>
 
 namespace zachet::ui {
 namespace {
@@ -36,6 +38,50 @@ void fillRaisedEdge(QPainter& painter, const QRect& r, const QPalette& palette) 
     if (w > 4 && h > 4) strips(1, palette.button().color(), palette.dark().color());
 }
 
+// An icon that asks `style` for its standard icon the first time it is wanted.
+class DeferredStandardIcon final : public QIconEngine {
+public:
+    DeferredStandardIcon(const QStyle* style, QStyle::StandardPixmap which,
+                         const QStyleOption* option, const QWidget* widget)
+        : m_style(style), m_which(which), m_widget(widget) {
+        if (option) m_option = *option;  // what these icons read of it: the direction
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredStandardIcon(*this);
+        copy->m_icon = m_icon;
+        return copy;
+    }
+
+private:
+    const QIcon& icon() {
+        if (!m_icon)
+            m_icon = m_style
+                         ? m_style->standardIcon(m_which, m_option ? &*m_option : nullptr, m_widget)
+                         : QIcon();
+        return *m_icon;
+    }
+
+    QPointer<const QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    QPointer<const QWidget> m_widget;
+    std::optional<QStyleOption> m_option;
+    std::optional<QIcon> m_icon;
+};
+
 }  // namespace
 
 AdjustedStyle::AdjustedStyle(QStyle* base, PixelMetrics metrics)
@@ -50,6 +96,13 @@ int AdjustedStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
 
 ClassicStyle::ClassicStyle(PixelMetrics metrics)
     : AdjustedStyle(QStyleFactory::create(QStringLiteral("Windows")), std::move(metrics)) {}
+
+QIcon ClassicStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                 const QWidget* widget) const {
+    if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+        return AdjustedStyle::standardIcon(icon, option, widget);
+    return QIcon(new DeferredStandardIcon(baseStyle(), icon, option, widget));
+}
 
 void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
                                 const QPalette& palette, bool enabled, const QString& text,

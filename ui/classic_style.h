@@ -43,6 +43,11 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // The arrows of a tool bar's or menu bar's extension button, which shows only when the
+    // bar's items do not fit, are loaded when first drawn, not when the bar is made: decoding
+    // their images would otherwise be the largest part of making a window's menu bar.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
 private:
     // Per instance: a style with metrics of its own draws its tabs differently.

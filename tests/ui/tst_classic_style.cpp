@@ -93,6 +93,23 @@ private slots:
         }
     }
 
+    // The extension buttons' arrows, which the style loads only when they are first drawn, are
+    // the Windows style's, either way round.
+    void extensionArrowsAreTheWindowsStyles() {
+        std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+        ClassicStyle classic;
+        QStyleOption rightToLeft;
+        rightToLeft.direction = Qt::RightToLeft;
+        for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                 QStyle::SP_ToolBarVerticalExtensionButton})
+            for (const QStyleOption* option : {static_cast<QStyleOption*>(nullptr), &rightToLeft}) {
+                const QIcon icon = classic.standardIcon(which, option);
+                QVERIFY(!icon.isNull());
+                QCOMPARE(icon.pixmap(16, 16).toImage(),
+                         windows->standardIcon(which, option).pixmap(16, 16).toImage());
+            }
+    }
+
     void isTheWindowsStyleUnderneath() {
         ClassicStyle classic;
         QCOMPARE(classic.baseStyle()->name(), QStringLiteral("windows"));
