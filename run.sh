@@ -45,8 +45,9 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 # lintian checks the package; the package test installs it into a throwaway root (mmdebstrap).
 package_packages=(dpkg-dev file lintian mmdebstrap)
 # What only the tests run, installed without the packages it recommends (which are large and
-# not needed): LibreOffice Calc opens the exported spreadsheets as a teacher's would.
-test_packages=(libreoffice-calc-nogui)
+# not needed): LibreOffice Calc opens the exported spreadsheets as a teacher's would; rsync
+# copies a classroom directory as an admin's hand copy does.
+test_packages=(libreoffice-calc-nogui rsync)
 
 say() { printf '%s\n' "$*"; }
 die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }

@@ -141,6 +141,10 @@ void openStorage(Connection& connection, std::shared_ptr<Storage> storage) {
 
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
+QString Connection::directoryOf(const QString& databaseName) {
+    return storageFor(databaseName)->directory();
+}
+
 Connection::~Connection() { close(); }
 
 void Connection::open() {

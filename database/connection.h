@@ -27,6 +27,10 @@ public:
     void close();
     bool isConnected() const { return bool(m_storage); }
 
+    // The directory of the database that a view with `databaseName` works in, for messages
+    // that tell a user which file to mend; empty for a server.
+    static QString directoryOf(const QString& databaseName);
+
 private:
     // The engine's own way to connect a storage directly (database/storage/engines.h).
     friend struct ConnectionLink;

@@ -98,6 +98,19 @@ public:
     // As appendRows, after deleting every row of the table in the same transaction.
     void replaceRows(const TableDefinition& table, const QList<QVariantList>& rows);
 
+    // A journal of a table in its directory: its -wal holding changes, or one moved aside (a
+    // file named as the table file followed by "-wal" and more: "test.db-wal.aside").
+    struct Journal {
+        QString fileName;          // "test.db-wal"
+        bool beside = false;       // the table's own -wal, which a program would replay
+        int pages = 0;             // the pages its committed frames write
+        QList<QVariantList> rows;  // the rows its pages hold, as readRows() gives them; a row
+                                   // whose values could not be read has its Id alone
+    };
+    // The journals of `table` (journals.cpp), read from the files alone, replayed nowhere and
+    // changing nothing; none on a server.
+    QList<Journal> journals(const TableDefinition& table) const;
+
     // Backups of a directory's tables (table_backup.cpp); a server's database refuses them.
     //
     // Holds the tables exclusively while the result lives: refused, holding nothing, while any

@@ -144,4 +144,6 @@ QString Table::archiveAndEmptyTable() {
 
 QString Table::archiveTable() { return storageFor(databaseName())->archiveTable(m_tableName); }
 
+QString Table::unwritableFile() const { return m_handle ? m_handle->unwritableFile() : QString(); }
+
 }  // namespace zachet::db

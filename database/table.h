@@ -41,13 +41,17 @@ public:
     // table open, and then nothing is deleted.
     void emptyTable();
     // As emptyTable(), but first keeps a complete copy of the table in the database's archive
-    // (archive/test-YYYYMMDD-HHMMSS.db in the directory), durable before any row goes. When the
+    // (archive/test-NNNN-YYYYMMDD-HHMMSS.db in the directory), durable before any row goes. When the
     // copy cannot be made (disk full, no permission) nothing is deleted and the error says why.
     // Returns the copy's path.
     QString archiveAndEmptyTable();
     // Keeps a complete copy of the table in the database's archive, open or not; returns its
     // path.
     QString archiveTable();
+    // The file of the open table that this user cannot write, although its rows are written
+    // through it (the table file, or the lock file beside it): a change of a row would be
+    // refused. Empty when there is none, when the view is closed, and on a server.
+    QString unwritableFile() const;
 
 protected:
     void openRows() override;

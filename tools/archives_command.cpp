@@ -37,6 +37,10 @@ int prune(const QString& directory, const QString& keepText) {
 
 int runArchives(const CommandLine& line) {
     const auto database = openTarget(line);
+    // What killed copies left: unless a copy is being written at this moment.
+    if (const int removed = db::archive::sweep(database->directory()))
+        out() << "Removed " << removed << " unfinished copies that a program left when it was "
+              << "killed" << Qt::endl;
     if (line.isSet(kPrune)) return prune(database->directory(), line.value(kPrune));
     const auto files = db::archive::list(database->directory());
     if (files.isEmpty()) {
@@ -59,8 +63,10 @@ Command archivesCommand() {
     return {QStringLiteral("archives"),
             {QStringLiteral("archives [--prune KEEP] [--alias NAME | --dir DIR]")},
             QStringLiteral(
-                "List the copies in the archive folder of the database, newest first, with the "
-                "date each was made and its row count: the examiner keeps one of the results "
+                "List the copies in the archive folder of the database, newest first (by the "
+                "number each copy was given, not by the clock), with the date each was made and "
+                "its row count, and remove the unfinished copies that killed programs left: the "
+                "examiner keeps one of the results "
                 "journal before deleting all results (test-*.db), import-questions one of the "
                 "question bank it replaces (que-*.db). With --prune, remove all but the newest "
                 "KEEP copies of each table."),

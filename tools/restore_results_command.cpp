@@ -21,8 +21,9 @@ QFileInfo archiveFile(const QString& given, const QString& directory) {
     const auto name = db::archive::parse(file.fileName());
     const QString journal = db::resultsJournalTable().fileName.section(QLatin1Char('.'), 0, 0);
     if (!name || name->stem.compare(journal, Qt::CaseInsensitive) != 0)
-        fail(QStringLiteral("'%1' is no archive of the results journal (%2-YYYYMMDD-HHMMSS.db)")
-                 .arg(given, journal));
+        fail(
+            QStringLiteral("'%1' is no archive of the results journal (%2-NNNN-YYYYMMDD-HHMMSS.db)")
+                .arg(given, journal));
     return file;
 }
 

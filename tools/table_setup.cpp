@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "tools/admin_error.h"
 #include "tools/console.h"
+#include "tools/journal_report.h"
 
 #include <algorithm>
 
@@ -46,6 +47,7 @@ int checkTables(db::Database& database) {
             ++failed;
             out() << "FAILED: " << e.message() << Qt::endl;
         }
+        printJournals(database, t);
     }
     return failed;
 }

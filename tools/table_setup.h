@@ -14,7 +14,8 @@ namespace zachet::admin {
 void createTables(db::Database& database);
 
 // Opens each table as the programs do and prints one line for it: "ok" with its row count, or
-// the engine's reason. Returns how many tables failed.
+// the engine's reason; then, under it, what each journal of the table holds. Returns how many
+// tables failed.
 int checkTables(db::Database& database);
 
 }  // namespace zachet::admin

@@ -91,6 +91,10 @@ public:
     virtual std::optional<Row> before(const Row& row) = 0;
     virtual std::optional<Row> byKey(qint64 key) = 0;
 
+    // The file that this user cannot write although rows are written through it (the table
+    // file, or the lock file beside it); empty when there is none, and always on a server.
+    virtual QString unwritableFile() const { return {}; }
+
     // Takes the write lock on the row with `key` without waiting; throws when another holder
     // (in any process) has it. One row at a time: a new lock releases the previous one.
     virtual void lockRow(qint64 key) = 0;

@@ -43,7 +43,10 @@ TDM1::TDM1() {
     DTS4 = dataSource(QStringLiteral("DTS4"), Query3);
 }
 
-void TDM1::DataModuleCreate() { Table1->open(); }
+void TDM1::DataModuleCreate() {
+    Table1->open();
+    checkJournalWritable();
+}
 
 void TDM1::Table1CalcFields(db::Dataset&) {
     // The running sum is kept at extended precision and rounded once, so that the score does
@@ -66,7 +69,7 @@ void TDM1::closeQuestion(int n) {
 
 void TDM1::runQuestion(int n) {
     const ui::DataSource::Hold page(*DataSource(n));
-    runQuery(*Q(n));
+    readBank([&] { runQuery(*Q(n)); });
 }
 
 void TDM1::prepareAnswers() {

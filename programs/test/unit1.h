@@ -13,6 +13,7 @@
 #include "ui/data_source.h"
 
 #include <array>
+#include <functional>
 
 namespace zachet::testprogram {
 
@@ -22,7 +23,19 @@ public:
     // Builds every component and connects Db1; throws when the alias cannot be reached.
     TDM1();
 
+    // Opens Table1; then, when this user could not store a candidate's row or answers in it
+    // (the journal's file or its lock file is not writable), says so: which file, and what to
+    // do (unit1_checks.cpp). Registration is refused from then on.
     void DataModuleCreate();
+
+    // What "Да" checks before anything is shown or appended (unit1_checks.cpp): the journal is
+    // open (else the view's own "Cannot perform this operation on a closed dataset"), this user
+    // can write it (else the start-up message again), and the question bank can be read (else
+    // a message saying so, which file, and how to restore it).
+    void checkRegistration();
+    // The question bank's failure in this run, or empty: an answer on a page whose question
+    // could not be read, and the result, are refused with it, and nothing is stored.
+    const QString& bankFailure() const { return m_bankFailure; }
     // Works out `ball`, the sum of Q1..Q50 of the row being calculated (empty counts 0).
     void Table1CalcFields(db::Dataset& dataSet);
 
@@ -47,6 +60,13 @@ public:
     ui::DataSource* DTS4;
 
 private:
+    void checkJournalWritable();
+    // Runs `step` on the question bank; a failure on a directory's bank is recorded and
+    // rethrown as the message that the bank cannot be read.
+    void readBank(const std::function<void()>& step);
+
+    QString m_cannotStore;  // why this user cannot store answers in the journal; empty if none
+    QString m_bankFailure;
     std::array<db::Query*, db::kQuestionCount> m_questions{};
     std::array<ui::DataSource*, db::kQuestionCount> m_questionSources{};
     std::array<db::Field*, db::kQuestionCount> m_answerFields{};  // Table1Q1..Table1Q50

@@ -121,7 +121,9 @@ void TForm2::setVisible(bool visible) {
 }
 
 void TForm2::FormCreate() {
-    DM1->Table1->last();
+    // A journal that could not be opened was reported when it failed; saying again that it is
+    // closed would only hide that message.
+    if (DM1->Table1->isActive()) DM1->Table1->last();
     PageControl1->setCurrentIndex(0);
 }
 
@@ -145,6 +147,9 @@ void TForm2::answerClicked(int k) {
 }
 
 void TForm2::storeAnswer(int k) {
+    // A page whose question could not be read has no weights: its answer would store nothing.
+    if (!DM1->Q(pageOfButton(k))->isActive() && !DM1->bankFailure().isEmpty())
+        throw db::DatabaseError(db::ErrorKind::Engine, DM1->bankFailure());
     // The header shows the candidate's row once the answer is stored, not at each step.
     const ui::DataSource::Hold header(*DM1->DTS1);
     db::Table& journal = *DM1->Table1;

@@ -103,6 +103,8 @@ void TForm4::emptyEdits() {
 void TForm4::Edit4Enter() { BitBtn1->setEnabled(true); }
 
 void TForm4::BitBtn1Click() {
+    // Nothing is shown or appended for a test that could not be stored or read.
+    DM1->checkRegistration();
     Form2->show();
     Form2->raise();
     Form2->activateWindow();

@@ -70,6 +70,9 @@ TForm5::TForm5() {
 }
 
 void TForm5::SpeedButton1Click() {
+    // No score for a test whose questions could not all be read.
+    if (!DM1->bankFailure().isEmpty())
+        throw db::DatabaseError(db::ErrorKind::Engine, DM1->bankFailure());
     db::Table& journal = *DM1->Table1;
     journal.edit();
     journal.fieldByName(QStringLiteral("Summ")).setAsString(Form2->DBEdit151->text());

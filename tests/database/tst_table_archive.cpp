@@ -27,8 +27,10 @@ private slots:
 void TestTableArchive::namesParseBack_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("isArchive");
-    QTest::newRow("first of a second") << "test-20261222-113005.db" << true;
-    QTest::newRow("second of a second") << "que-20261222-113005-2.db" << true;
+    QTest::newRow("numbered") << "test-0012-20261222-113005.db" << true;
+    QTest::newRow("numbered past 9999") << "que-12345-20261222-113005.db" << true;
+    QTest::newRow("an earlier version's") << "test-20261222-113005.db" << true;
+    QTest::newRow("an earlier version's second of a second") << "que-20261222-113005-2.db" << true;
     QTest::newRow("being written") << "test-20261222-113005.db.part" << false;
     QTest::newRow("its lock file") << "test-20261222-113005.db-lock" << false;
     QTest::newRow("a table") << "test.db" << false;
@@ -41,24 +43,35 @@ void TestTableArchive::namesParseBack() {
     QCOMPARE(bool(archive::parse(name)), isArchive);
     if (!isArchive) return;
     const auto file = *archive::parse(name);
-    QCOMPARE(archive::fileName(file.stem + QStringLiteral(".DB"), file.made, file.sequence), name);
+    if (file.number > 0)
+        QCOMPARE(archive::fileName(file.stem + QStringLiteral(".DB"), file.number, file.made),
+                 name);
 }
 
 void TestTableArchive::listIsNewestFirstAndByTable() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(archive::kFolder)));
+    // Copies an earlier version named by their dates, then numbered ones, one of them made
+    // while the clock said 2000: the numbers order them, and all come after the earlier ones.
     for (const char* name :
          {"test-20261222-113005.db", "test-20261222-113005-2.db", "test-20251222-090000.db",
-          "que-20261223-000000.db", "test-20261222-113005.db-lock", "notes.txt"})
+          "que-20261223-000000.db", "test-20261222-113005.db-lock", "notes.txt",
+          "test-0001-20261224-080000.db", "test-0002-20000101-000512.db",
+          "que-0003-20261224-090000.db", "test-0004-20000101-000000.db.part"})
         QFile(archive::folderOf(dir.path()) + QLatin1Char('/') + QLatin1String(name))
             .open(QIODevice::WriteOnly);
     QStringList all, journal;
     for (const auto& f : archive::list(dir.path())) all << f.fileName;
     for (const auto& f : archive::list(dir.path(), QStringLiteral("test.DB")))
         journal << f.fileName;
-    QCOMPARE(all, (QStringList{"que-20261223-000000.db", "test-20261222-113005-2.db",
-                               "test-20261222-113005.db", "test-20251222-090000.db"}));
-    QCOMPARE(journal, all.mid(1));
+    QCOMPARE(all, (QStringList{"que-0003-20261224-090000.db", "test-0002-20000101-000512.db",
+                               "test-0001-20261224-080000.db", "que-20261223-000000.db",
+                               "test-20261222-113005-2.db", "test-20261222-113005.db",
+                               "test-20251222-090000.db"}));
+    QCOMPARE(journal, (QStringList{"test-0002-20000101-000512.db", "test-0001-20261224-080000.db",
+                                   "test-20261222-113005-2.db", "test-20261222-113005.db",
+                                   "test-20251222-090000.db"}));
+    QCOMPARE(archive::nextNumber(dir.path()), 4);
 }
 
 void TestTableArchive::anyStorageCopiesThroughItsReader() {

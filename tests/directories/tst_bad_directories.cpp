@@ -56,26 +56,11 @@ struct Run {
     QString output;  // stdout and stderr (the printed boxes)
 };
 
-// Runs a program on `database` to its end. A driver that waits for its standard input to
-// close is let go once it has said "answered".
+// Runs a program on `database` to its end (runMerged).
 Run run(const TempDatabase& database, const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessEnvironment(testing::programEnvironment(database));
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    QString output;
-    if (args.contains(QStringLiteral("--stay"))) {
-        QDeadlineTimer deadline(120000);
-        while (!output.contains(QStringLiteral("answered")) && !deadline.hasExpired() &&
-               p.state() != QProcess::NotRunning) {
-            p.waitForReadyRead(1000);
-            output += QString::fromUtf8(p.readAll());
-        }
-        p.closeWriteChannel();
-    }
-    if (!p.waitForFinished(120000)) p.kill();
-    output += QString::fromUtf8(p.readAll());
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, output};
+    const testing::ProgramRun p =
+        testing::runMerged(testing::programEnvironment(database), program, args);
+    return {p.exitCode, p.out};
 }
 
 }  // namespace
@@ -108,9 +93,9 @@ private slots:
                                         << "que.db-wal beside it does not belong";
         QTest::newRow("a restored file beside a stale -wal")
             << int(Fault::RestoredBesideStaleJournal) << "test.db"
-            << "test.db-wal beside it is older than the file itself"
-            << "test.db-wal beside it is older than the file itself"
-            << "test.db-wal beside it is older than the file itself";
+            << "test.db-wal beside it cannot be shown to belong to it"
+            << "test.db-wal beside it cannot be shown to belong to it"
+            << "test.db-wal beside it cannot be shown to belong to it";
         const QString readOnly =
             QStringLiteral("is read-only for this user (the journal cannot be written)");
         QTest::newRow("a read-only directory")
@@ -179,6 +164,39 @@ private slots:
         Q_UNUSED(outside);
     }
 
+    void aPathTooLongSaysHowLongItMayBe() {
+        // A classroom moved deep into a folder tree: test.db's path is 556 bytes long.
+        QTemporaryDir root;
+        QString deep = root.path();
+        while (deep.size() < 556 - 8 - 41) deep += QLatin1Char('/') + QString(40, QLatin1Char('d'));
+        deep += QLatin1Char('/') + QString(556 - 8 - 1 - deep.size(), QLatin1Char('e'));
+        QCOMPARE(QFile::encodeName(deep + QStringLiteral("/test.db")).size(), 556);
+        QVERIFY(QDir().mkpath(QFileInfo(deep).path()));
+        TempDatabase database;
+        database.addQuestions(db::kQuestionCount);
+        QVERIFY(QDir().rename(database.path(), deep));
+        QFile ini(root.filePath(QStringLiteral("engine.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[db]\ndriver=sqlite\npath=%1\n").arg(deep).toUtf8());
+        ini.close();
+        QProcessEnvironment env = testing::programEnvironment(database);
+        env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"), ini.fileName());
+
+        const QString tooLong = QStringLiteral(
+            "Table 'test.db' cannot be opened: its path is 556 bytes long, and a table's path may "
+            "be at most 504 bytes");
+        const QString shorter =
+            QStringLiteral("Move the database to a directory whose path is at most 496 bytes long");
+        for (const auto& [program, args] :
+             {std::pair{QStringLiteral(ZACHET_ADMIN_EXECUTABLE), QStringList{"check"}},
+              std::pair{QStringLiteral(TEST_DRIVER_PATH), QStringList{"-1", "--stay"}}}) {
+            const auto p = testing::runMerged(env, program, args);
+            QVERIFY2(p.out.contains(tooLong) && p.out.contains(shorter), qPrintable(p.out));
+            QVERIFY2(!p.out.contains(QStringLiteral("unable to open database file")),
+                     qPrintable(p.out));
+        }
+    }
+
 private:
     // The files that were there are as they were; with `onlyThoseBefore` new files (an empty
     // -wal SQLite made on a full disk) do not count.
@@ -225,7 +243,9 @@ private:
             }
             case Fault::RestoredBesideStaleJournal: {
                 // 300 results backed up; the journal emptied for a new group, whose test
-                // program crashed after its first row; then the backup copied back in.
+                // program crashed after its first row; then the backup copied back in. The
+                // journal, written by SQLite alone, bears no stamp of the engine's: what refuses
+                // it is that replaying it would remove the restored rows.
                 database.exec(QStringLiteral("test.db"),
                               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
                                              "i + 1 FROM n WHERE i < 300) INSERT INTO test "

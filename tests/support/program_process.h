@@ -5,6 +5,7 @@
 
 #include "tests/support/temp_database.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -67,6 +68,30 @@ inline void runCommand(const QStringList& command, int timeoutMs = 120000) {
         command.join(QLatin1Char(' ')) + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll());
     if (p.error() != QProcess::UnknownError) why += p.errorString();
     throw std::runtime_error(why.toStdString());
+}
+
+// Runs `program` with `args` in `env` to its end, its standard output and error merged in
+// `out`. A driver that waits for its standard input to close (--stay) is let go once it has
+// said "answered".
+inline ProgramRun runMerged(const QProcessEnvironment& env, const QString& program,
+                            const QStringList& args) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    QString output;
+    if (args.contains(QStringLiteral("--stay"))) {
+        QDeadlineTimer deadline(120000);
+        while (!output.contains(QStringLiteral("answered")) && !deadline.hasExpired() &&
+               p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(1000);
+            output += QString::fromUtf8(p.readAll());
+        }
+        p.closeWriteChannel();
+    }
+    if (!p.waitForFinished(120000)) p.kill();
+    output += QString::fromUtf8(p.readAll());
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, output, QString()};
 }
 
 }  // namespace zachet::testing

@@ -23,6 +23,17 @@
 
 namespace zachet::db {
 
+namespace {
+
+[[noreturn]] void throwReplacedOnDisk(const QString& tableName) {
+    throwEngineError(QStringLiteral("Table '%1' was replaced on disk while this program had it "
+                                    "open (put back by hand?): close the program and start it "
+                                    "again to work with the new file")
+                         .arg(tableName));
+}
+
+}  // namespace
+
 DirectoryStorage::DirectoryStorage(QString directory, QList<TableDefinition> tables, bool readOnly)
     : Storage(std::move(tables), &archiveRows),
       m_directory(std::move(directory)),
@@ -55,6 +66,12 @@ QString DirectoryStorage::resolve(const QString& tableName) const {
 }
 
 QString DirectoryStorage::resolve(const QString& tableName, struct ::stat* found) const {
+    const QString path = resolveName(tableName, found);
+    checkPathLength(path, tableName);
+    return path;
+}
+
+QString DirectoryStorage::resolveName(const QString& tableName, struct ::stat* found) const {
     checkTableName(tableName);
     const QDir dir(m_directory);
     // Names are matched without regard to letter case: "test.DB" is test.db. An exact match wins
@@ -137,6 +154,11 @@ std::unique_ptr<TableReader> DirectoryStorage::openReader(const QString& tableNa
         throwEngineError(
             QStringLiteral("Table '%1' not found in directory '%2'").arg(tableName, m_directory));
     OpenFile& open = m_readers[path + QLatin1Char('\n') + tableName];
+    // A file written over in place under the open one cannot be read through it, nor opened
+    // beside it: this process's connections to the file share SQLite's view of its journal.
+    if (open.file && open.device == st.st_dev && open.inode == st.st_ino &&
+        open.file->replacedOnDisk())
+        throwReplacedOnDisk(tableName);
     if (!open.file || open.device != st.st_dev || open.inode != st.st_ino) {
         open.file =
             std::make_shared<SqliteFile>(path, tableName, definitionOf(tableName), access());
@@ -166,6 +188,7 @@ void DirectoryStorage::createTable(const QString& tableName, const QList<ColumnI
                 QStringLiteral("Table '%1' already exists in directory '%2'").arg(e, m_directory));
 
     const QString path = dir.filePath(tableName);
+    checkPathLength(path, tableName);
     const QByteArray native = QFile::encodeName(path);
     // O_EXCL: never overwrite a file that appeared meanwhile.
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -224,6 +247,9 @@ void DirectoryStorage::emptyHeldTable(const QString& tableName,
                                       const std::function<void(const QString&)>& first) {
     checkWritable(tableName);
     const QString path = resolve(tableName);
+    for (const auto& [key, open] : m_readers)
+        if (key.startsWith(path + QLatin1Char('\n')) && open.file->replacedOnDisk())
+            throwReplacedOnDisk(tableName);
     LockFile locks(path, tableName);
     if (!locks.tryExclusive(LockFile::kTableByte))
         refuseTableInUse(tableName, WholeTableWork::Emptying);
@@ -259,6 +285,7 @@ public:
     void commit() {
         m_file.exec(QStringLiteral("COMMIT"));
         m_done = true;
+        m_file.afterCommit();
     }
 
 private:
@@ -317,10 +344,16 @@ QString DirectoryStorage::archiveTable(const QString& tableName) {
 
 QString DirectoryStorage::archiveAndEmptyTable(const QString& tableName) {
     QString copy;
-    emptyHeldTable(tableName, [&](const QString& path) {
-        copy =
-            archiveTableFile(m_directory, tableName, path, QStringLiteral("; nothing was deleted"));
-    });
+    try {
+        emptyHeldTable(tableName, [&](const QString& path) {
+            copy = archiveTableFile(m_directory, tableName, path,
+                                    QStringLiteral("; nothing was deleted"));
+        });
+    } catch (...) {
+        // Nothing was emptied: the copy made for it goes again.
+        if (!copy.isEmpty()) QFile::remove(copy);
+        throw;
+    }
     return copy;
 }
 

@@ -72,6 +72,8 @@ private:
     // As resolve(tableName). When the file is a plain file and not a link, also stores its status
     // in *found, so that the caller need not look again; otherwise leaves *found as it was.
     QString resolve(const QString& tableName, struct ::stat* found) const;
+    // resolve() but for the length of the path, which resolve() checks (checkPathLength).
+    QString resolveName(const QString& tableName, struct ::stat* found) const;
 
     FileAccess access() const;
     // Refuses a change of the tables in a read-only storage.

@@ -56,7 +56,7 @@ namespace zachet::db {
 
 class LockFile {
 public:
-    // Opens (creating when missing, with the table file's permissions) the lock file for the
+    // Opens (creating when missing, with the table file's group and permissions) the lock file for the
     // table file at `tablePath`; throws DatabaseError naming `tableName` when it cannot.
     LockFile(const QString& tablePath, const QString& tableName);
     ~LockFile();
@@ -73,6 +73,9 @@ public:
     // system's reason: a lock file this user may only read (an exclusive lock needs it open for
     // writing), no locks left in the system (ENOLCK), and so on.
     bool tryShared(std::int64_t byte);
+    // False when this user could only open the lock file for reading: it can share the table
+    // but lock no row.
+    bool canWrite() const { return m_readOnlyBecause == 0; }
     bool tryExclusive(std::int64_t byte);
     // Takes `byte` exclusively, waiting while another holder has it: the waiters are queued by
     // the system and given the byte one after another in the order they asked. Returns false

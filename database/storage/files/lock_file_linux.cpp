@@ -1,6 +1,7 @@
 #include "database/storage/files/lock_file.h"
 
 #include "database/error.h"
+#include "database/storage/files/side_files.h"
 #include "database/storage/files/table_file_format.h"
 
 #include <QFile>
@@ -111,14 +112,9 @@ LockFile::LockFile(const QString& tablePath, const QString& tableName) : m_table
     if (m_fd < 0)
         throwEngineError(QStringLiteral("Cannot open the lock file of table '%1': %2")
                              .arg(tableName, QString::fromLocal8Bit(std::strerror(errno))));
-    // Give the lock file the table's own permissions, so that every user who may write the
-    // table may also lock it (as SQLite does with its journal files).
-    struct stat table {
-    }, lock{};
-    if (::stat(QFile::encodeName(tablePath).constData(), &table) == 0 &&
-        ::fstat(m_fd, &lock) == 0 && lock.st_uid == ::geteuid() &&
-        (lock.st_mode & 0777) != (table.st_mode & 0777))
-        (void)::fchmod(m_fd, table.st_mode & 0777);
+    // The lock file gets the table's own group and permissions, so that every user who may
+    // write the table may also lock it, whoever opened it first (side_files.h).
+    takeTableOwnership(table_file::beside(tablePath, table_file::kLockSuffix), tablePath, m_fd);
 }
 
 LockFile::~LockFile() {

@@ -1,7 +1,10 @@
 #include "database/storage/files/sqlite_file.h"
 
 #include "database/error.h"
+#include "database/storage/files/journal_stamp.h"
+#include "database/storage/files/side_files.h"
 #include "database/storage/files/table_file_check.h"
+#include "database/storage/files/table_file_format.h"
 #include "database/storage/files/write_wait.h"
 #include "database/storage/sql_identifier.h"
 
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zachet::db {
@@ -24,6 +28,14 @@ void countPrepared() { statementsPrepared.fetch_add(1, std::memory_order_relaxed
 
 // SQLite's size of a region of the WAL index, the one size every mapping of it uses.
 constexpr int kWalIndexRegionBytes = 32768;
+
+// The file system's identity of the file at `path`, or nullopt when it is not there.
+template <class Identity>
+std::optional<Identity> identityOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
 
 }  // namespace
 
@@ -63,6 +75,7 @@ ResetOnExit::~ResetOnExit() {
 SqliteFile::SqliteFile(const QString& path, const QString& tableName,
                        const TableDefinition* expected, FileAccess access)
     : m_path(path), m_name(tableName) {
+    m_file = identityOf<Identity>(path).value_or(Identity{});
     CheckedFile checked =
         checkTableFile(path, tableName, expected, access == FileAccess::WriteExclusively);
     m_schema = std::move(checked.schema);
@@ -96,8 +109,16 @@ void SqliteFile::openForWriting(bool writable) {
                 exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             }
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            // SQLite gave the -wal and -shm the table's permissions; the group is the engine's
+            // to give (side_files.h).
+            for (const QString& side : {table_file::beside(m_path, table_file::kWalSuffix),
+                                        table_file::beside(m_path, table_file::kShmSuffix)})
+                takeTableOwnership(side, m_path);
+            m_shm = identityOf<Identity>(table_file::beside(m_path, table_file::kShmSuffix));
+            m_stamp = std::make_unique<table_file::JournalStamp>(m_db.get(), m_path);
         }
     } catch (...) {
+        m_stamp.reset();
         m_wait.reset();
         m_db.close();
         throw;
@@ -107,6 +128,7 @@ void SqliteFile::openForWriting(bool writable) {
 SqliteFile::~SqliteFile() {
     m_statements.clear();
     m_selects.clear();
+    m_stamp.reset();
     m_wait.reset();
     m_db.close();
 }
@@ -157,6 +179,12 @@ qint64 SqliteFile::pagesWritten() const {
     return current;
 }
 
+bool SqliteFile::replacedOnDisk() const {
+    if (identityOf<Identity>(m_path) != m_file) return true;
+    return m_shm &&
+           identityOf<Identity>(table_file::beside(m_path, table_file::kShmSuffix)) != m_shm;
+}
+
 void SqliteFile::fail(const QString& what) const {
     const int code = sqlite3_extended_errcode(m_db.get()) & 0xff;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
@@ -173,12 +201,22 @@ void SqliteFile::exec(const QString& sql) {
 }
 
 void SqliteFile::run(sqlite3_stmt* stmt) {
-    std::optional<table_file::WriteWait::Turn> turn;
-    if (m_wait) turn.emplace(*m_wait);
-    ResetOnExit reset{stmt};
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(QStringLiteral("Cannot write table '%1'").arg(m_name));
+    {
+        std::optional<table_file::WriteWait::Turn> turn;
+        if (m_wait) turn.emplace(*m_wait);
+        ResetOnExit reset{stmt};
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail(QStringLiteral("Cannot write table '%1'").arg(m_name));
+    }
+    afterCommit();
+}
+
+void SqliteFile::afterCommit() {
+    // Inside a transaction nothing was committed yet: its COMMIT calls this again.
+    if (!m_stamp || !sqlite3_get_autocommit(m_db.get()) || m_stamp->roundIsStamped()) return;
+    const table_file::WriteWait::Turn turn(*m_wait);
+    (void)m_stamp->writeStamp();
 }
 
 QString SqliteFile::quotedColumn(int column) const {

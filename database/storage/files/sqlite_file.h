@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTemporaryDir;
@@ -25,8 +26,9 @@ struct sqlite3_stmt;
 namespace zachet::db {
 
 namespace table_file {
+class JournalStamp;
 class WriteWait;
-}
+}  // namespace table_file
 
 // How a table file is opened.
 enum class FileAccess {
@@ -80,17 +82,27 @@ public:
     sqlite3* db() const { return m_db.get(); }
     const TableSchema& schema() const { return m_schema; }
     const QString& tableName() const { return m_name; }
+    const QString& path() const { return m_path; }
     const QString& sqlTable() const { return m_sqlTable; }  // already quoted
     bool isWritable() const { return m_writable; }
     // Why the file may never be written (it does not hold the table of its name); empty when
     // it was accepted.
     const QString& notAccepted() const { return m_notAccepted; }
 
+    // True when the file at its path is no longer what this connection reads: another file was
+    // put in its place, or it was written over in place and its -shm removed or replaced (a
+    // table restored by hand while this program had it open). SQLite never removes the -shm of
+    // a file that a connection has open, so nothing else does that.
+    bool replacedOnDisk() const;
+
     [[noreturn]] void fail(const QString& what) const;  // adds SQLite's own message
     void exec(const QString& sql);
     // Steps a write statement to its end (no rows), in its write turn (write_wait.h); throws on
     // failure.
     void run(sqlite3_stmt* stmt);
+    // After a commit of this connection: stamps the round of the -wal it went into when that
+    // round bears no stamp yet (journal_stamp.h). Never throws.
+    void afterCommit();
 
     QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type) const;
     void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, FieldType type) const;
@@ -128,12 +140,19 @@ private:
     SqliteDb m_db;                          // closed after everything below, before m_copy
     // The wait for the write lock, on every connection: a reader too can find the file busy.
     std::unique_ptr<table_file::WriteWait> m_wait;
+    std::unique_ptr<table_file::JournalStamp> m_stamp;  // on a connection that writes
     QString m_path;
     QString m_name;
     QString m_sqlTable;
     TableSchema m_schema;
     QString m_notAccepted;
     bool m_writable = false;
+    struct Identity {
+        unsigned long long device = 0, inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity m_file;                            // the table file this connection opened
+    std::optional<Identity> m_shm;              // its -shm, on a connection that uses one
     std::map<QString, Statement> m_statements;  // finalized before the file is closed
     struct KeptSelect {
         QVector<int> columns;

@@ -2,6 +2,7 @@
 
 #include "database/error.h"
 #include "database/storage/files/lock_file.h"
+#include "database/storage/files/table_file_format.h"
 #include "database/storage/refusals.h"
 #include "database/storage/sql_identifier.h"
 
@@ -22,6 +23,13 @@ SqliteTableHandle::SqliteTableHandle(const QString& path, const QString& tableNa
 }
 
 SqliteTableHandle::~SqliteTableHandle() = default;
+
+QString SqliteTableHandle::unwritableFile() const {
+    if (!m_locks) return {};  // only read: nothing of it is ever written
+    if (!m_file.isWritable()) return m_file.path();
+    return m_locks->canWrite() ? QString()
+                               : table_file::beside(m_file.path(), table_file::kLockSuffix);
+}
 
 void SqliteTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
     m_columns = columns;

@@ -27,6 +27,7 @@ public:
     const TableSchema& schema() const override { return m_file.schema(); }
     bool isWritable() const override { return m_file.isWritable(); }
     const QString& notAccepted() const override { return m_file.notAccepted(); }
+    QString unwritableFile() const override;
     void setColumns(const QVector<int>& columns, RowOrder order) override;
     std::optional<Row> first() override;
     std::optional<Row> last() override;

@@ -2,9 +2,12 @@
 
 #include "database/archives.h"
 #include "database/error.h"
+#include "database/storage/files/archive_folder.h"
 #include "database/storage/files/directory_storage.h"
 #include "database/storage/files/file_calls.h"
+#include "database/storage/files/side_files.h"
 #include "database/storage/files/sqlite_db.h"
+#include "database/storage/files/table_file_check.h"
 #include "database/storage/files/table_file_format.h"
 
 #include <QDateTime>
@@ -22,11 +25,13 @@ namespace zachet::db {
 
 namespace {
 
-// The archive folder of `directory`, made when missing (and the directory synced then, so that
-// the new folder itself survives a power cut). Returns the folder's path.
-QString archiveFolder(const QString& directory) {
+// The archive folder of `directory`, made when missing (with the group and permissions of the
+// table file at `tablePath`, when there is one, and the directory synced then, so that the new
+// folder itself survives a power cut). Returns the folder's path.
+QString archiveFolder(const QString& directory, const QString& tablePath) {
     const QString folder = archive::folderOf(directory);
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) {
+        if (!tablePath.isEmpty()) takeTableOwnership(folder, tablePath);
         if (!syncPath(directory)) throw systemError();
     } else if (errno != EEXIST) {
         throw systemError();
@@ -66,20 +71,28 @@ void removeWithBeside(const QString& path) {
         FileCalls::unlink(table_file::beside(path, suffix));
 }
 
-// Writes a copy of the table `tableName` into the archive folder of `directory` and returns
-// the copy's path: `write` makes the file at the path it is given; throws the reason as a
-// QString.
-QString writeCopy(const QString& directory, const QString& tableName,
+// Writes a copy of the table `tableName` (whose file is at `tablePath`, when it has one) into
+// the archive folder of `directory` and returns the copy's path: `write` makes the file at the
+// path it is given; throws the reason as a QString. The copy is written while the folder's
+// lock is held (archive_folder.h), which numbers the copies one after another and lets the
+// writer remove what killed copies left; it takes the table file's group and permissions
+// (side_files.h).
+QString writeCopy(const QString& directory, const QString& tableName, const QString& tablePath,
                   const std::function<void(const QString&)>& write) {
-    const QString folder = archiveFolder(directory);
-    const QDateTime now = QDateTime::currentDateTime();
-    QString target;
-    for (int sequence = 1; target.isEmpty() || QFile::exists(target); ++sequence)
-        target = QDir(folder).filePath(archive::fileName(tableName, now, sequence));
+    const QString folder = archiveFolder(directory, tablePath);
+    const archive::FolderLock lock(folder, table_file::kBusyTimeoutMs);
+    if (!lock.isHeld())
+        throw QStringLiteral("another program is writing a copy into '%1'; try again").arg(folder);
+    archive::removeUnfinished(folder);  // what copies that died half way left
+    const QString target = QDir(folder).filePath(
+        archive::fileName(tableName, archive::nextNumber(directory), archive::now()));
     const QString part = target + QStringLiteral(".part");
-    removeWithBeside(part);  // a copy that died half way in an earlier run
+    if (const QString why = pathTooLong(part); !why.isEmpty())
+        throw QStringLiteral("the copy's %1; move the database to a directory with a shorter path")
+            .arg(why.mid(4));  // "its path is ..." -> "the copy's path is ..."
     try {
         write(part);
+        if (!tablePath.isEmpty()) takeTableOwnership(part, tablePath);
         if (!syncPath(part)) throw systemError();
         if (FileCalls::rename(part, target) != 0) throw systemError();
     } catch (...) {
@@ -117,7 +130,7 @@ QString ownArchiveDirectory(const QString& description) {
 QString archiveTableFile(const QString& directory, const QString& tableName, const QString& path,
                          const QString& note) {
     try {
-        return writeCopy(directory, tableName,
+        return writeCopy(directory, tableName, path,
                          [&](const QString& part) { vacuumInto(path, part); });
     } catch (const QString& why) {
         copyFailed(tableName, why + note);
@@ -128,12 +141,13 @@ QString archiveRows(const QString& description, const QString& tableName, const 
     QVector<int> all;
     for (int i = 0; i < table.columns.size(); ++i) all << i;
     try {
-        return writeCopy(ownArchiveDirectory(description), tableName, [&](const QString& part) {
-            const QString name = QFileInfo(part).fileName();
-            DirectoryStorage copy(QFileInfo(part).absolutePath());
-            copy.createTable(name, table.columns);
-            copy.writeRows(name, all, table.rows, false);
-        });
+        return writeCopy(ownArchiveDirectory(description), tableName, QString(),
+                         [&](const QString& part) {
+                             const QString name = QFileInfo(part).fileName();
+                             DirectoryStorage copy(QFileInfo(part).absolutePath());
+                             copy.createTable(name, table.columns);
+                             copy.writeRows(name, all, table.rows, false);
+                         });
     } catch (const QString& why) {
         copyFailed(tableName, why);
     }

@@ -6,7 +6,10 @@
 // (disk full, no permission, a failing disk) leaves nothing behind. A directory's table is
 // copied by SQLite's VACUUM INTO of its file, a consistent snapshot even while other programs
 // write; a storage whose tables are no files (a server) hands over the rows it read, which go
-// into a table file of a folder of the user's.
+// into a table file of a folder of the user's. Copies are written one at a time under the
+// folder's lock, numbered by the engine (archives.h), and what killed copies left is removed
+// first (archive_folder.h); the folder and the copies take the table file's group and
+// permissions (side_files.h).
 #pragma once
 
 #include "database/engine_private.h"

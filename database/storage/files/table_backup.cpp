@@ -44,6 +44,7 @@
 #include "database/storage/files/directory_storage.h"
 #include "database/storage/files/file_calls.h"
 #include "database/storage/files/lock_file.h"
+#include "database/storage/files/side_files.h"
 #include "database/storage/files/sqlite_db.h"
 #include "database/storage/files/sqlite_file.h"
 #include "database/storage/files/table_file_check.h"
@@ -339,6 +340,7 @@ void DirectoryStorage::restoreTables(const QStringList& tableNames,
                 removeIfThere(beside(r.replaced, suffix), name);
             replacements << r;
             copyFile(QDir(backupDirectory).filePath(name), r.copy, name);
+            if (r.hadFile) takeTableOwnership(r.copy, r.path);  // side_files.h
             const QString why = checkTableFile(r.copy, name, definitionOf(name)).notAccepted;
             if (!why.isEmpty())
                 throwEngineError(

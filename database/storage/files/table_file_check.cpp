@@ -1,6 +1,7 @@
 #include "database/storage/files/table_file_check.h"
 
 #include "database/error.h"
+#include "database/storage/files/journal_stamp.h"
 #include "database/storage/files/lock_file.h"
 #include "database/storage/files/table_file_format.h"
 #include "database/storage/sql_identifier.h"
@@ -9,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,19 +62,6 @@ QByteArray rawContent(sqlite3* db, const QString& tableName) {
 qint64 sizeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : -1;
-}
-
-// True when the file was changed at or after the last write of its -wal (times of the
-// kernel's clock, which may give both the same tick).
-bool changedSinceJournal(const QString& path) {
-    struct stat file {
-    }, wal{};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0 ||
-        ::stat(QFile::encodeName(table_file::beside(path, table_file::kWalSuffix)).constData(),
-               &wal) != 0)
-        return false;
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return ns(file.st_ctim) >= ns(wal.st_mtim);
 }
 
 void readSchema(sqlite3* db, const QString& tableName, const QString& path, CheckedFile* out) {
@@ -236,10 +226,42 @@ void readAndMatch(sqlite3* db, const QString& tableName, const QString& path,
 
 [[noreturn]] void refuseJournal(const QString& tableName, const QString& path, const QString& why) {
     const QString name = QFileInfo(path).fileName();
-    throwEngineError(QStringLiteral("Table '%1' is not opened: the journal %2 beside it %3. "
-                                    "To keep %4 as it is, delete %2 and %5")
-                         .arg(tableName, table_file::beside(name, table_file::kWalSuffix), why,
-                              name, table_file::beside(name, table_file::kShmSuffix)));
+    const QString journal = table_file::beside(name, table_file::kWalSuffix);
+    throwEngineError(
+        QStringLiteral("Table '%1' is not opened: the journal %2 beside it %3; nothing was "
+                       "changed. To keep both the file and the journal, move the journal aside "
+                       "(mv %2 %2.aside): the table then opens as it is, and zachet-admin check "
+                       "tells what the journal holds")
+            .arg(tableName, journal, why));
+}
+
+// The keys of the rows of the table `sqlTable` that `db` reads; nullopt when it cannot be read.
+std::optional<QSet<qint64>> rowKeys(sqlite3* db, const QString& sqlTable) {
+    const QByteArray sql = QStringLiteral("SELECT rowid FROM %1").arg(sqlTable).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    QSet<qint64> keys;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) keys.insert(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return keys;
+}
+
+// How many rows of the file at `path` alone are missing from `replayed`, the file with its
+// journal replayed.
+qint64 rowsLost(const QString& path, const QString& tableName, sqlite3* replayed,
+                const QString& sqlTable) {
+    SqliteDb alone;
+    openImmutable(alone, path, tableName);
+    const auto before = rowKeys(alone.get(), sqlTable);
+    const auto after = rowKeys(replayed, sqlTable);
+    if (!before) return 0;  // the file alone holds no such table: nothing of it to lose
+    if (!after) return before->size();
+    return before->size() - (*before & *after).size();
 }
 
 // Step 3 of the header: a -wal that nobody has open, replayed in a private copy.
@@ -252,6 +274,7 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
         original = rawContent(raw.get(), tableName);
     }
     QFile wal(table_file::beside(path, table_file::kWalSuffix));
+    QByteArray journal;
     auto copy = std::make_unique<QTemporaryDir>();
     const QString copyPath =
         copy->isValid() ? copy->filePath(QStringLiteral("table.db")) : QString();
@@ -260,7 +283,7 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
         return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush();
     };
     if (!wal.open(QIODevice::ReadOnly) || copyPath.isEmpty() || !write(copyPath, original) ||
-        !write(table_file::beside(copyPath, table_file::kWalSuffix), wal.readAll()))
+        !write(table_file::beside(copyPath, table_file::kWalSuffix), journal = wal.readAll()))
         throwEngineError(
             QStringLiteral("Table '%1' is not opened: the journal %2 beside it cannot be "
                            "checked (no room for a private copy of the two in '%3')")
@@ -284,11 +307,18 @@ CheckedFile checkLeftOverJournal(const QString& path, const QString& tableName,
     }
     QFile result(copyPath);
     const bool changes = !result.open(QIODevice::ReadOnly) || result.readAll() != original;
-    if (changes && changedSinceJournal(path))
-        refuseJournal(tableName, path,
-                      QStringLiteral("is older than the file itself, which was replaced after it "
-                                     "was written (restored from a backup?): replaying it would "
-                                     "change the table"));
+    if (changes) {
+        const table_file::JournalFit fit = table_file::fitOf(original, journal);
+        if (fit.fit == table_file::Fit::Foreign) refuseJournal(tableName, path, fit.why);
+        if (fit.fit == table_file::Fit::Unproven) {
+            if (const qint64 lost = rowsLost(path, tableName, replayed.get(), out.sqlTable))
+                refuseJournal(tableName, path,
+                              QStringLiteral("cannot be shown to belong to it (it bears no "
+                                             "stamp of the engine's), and replaying it would "
+                                             "remove %1 of the file's rows")
+                                  .arg(lost));
+        }
+    }
     if (changes && !out.notAccepted.isEmpty()) {
         CheckedFile alone;
         SqliteDb raw;
@@ -340,6 +370,33 @@ bool tableHeldOpen(const QString& path) {
     const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     ::close(fd);
     return held;
+}
+
+int longestTablePath() {
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return (vfs ? vfs->mxPathname : 512) - int(sizeof("-journal") - 1);
+}
+
+QString pathTooLong(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const qsizetype length = QFile::encodeName(absolute).size();
+    if (length <= longestTablePath()) return {};
+    return QStringLiteral(
+               "its path is %1 bytes long, and a table's path may be at most %2 bytes "
+               "('%3')")
+        .arg(length)
+        .arg(longestTablePath())
+        .arg(absolute);
+}
+
+void checkPathLength(const QString& path, const QString& tableName) {
+    const QString why = pathTooLong(path);
+    if (why.isEmpty()) return;
+    const qsizetype name = QFile::encodeName(QFileInfo(path).fileName()).size();
+    throwEngineError(QStringLiteral("Table '%1' cannot be opened: %2. Move the database to a "
+                                    "directory whose path is at most %3 bytes long")
+                         .arg(tableName, why)
+                         .arg(longestTablePath() - name - 1));
 }
 
 }  // namespace zachet::db

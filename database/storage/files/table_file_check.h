@@ -20,13 +20,12 @@
 // 3. A -wal that nobody has open was left by a crash, or by a copy. The file and its -wal are
 //    copied into a private directory, and the copy is replayed and checkpointed there; the
 //    -shm is not copied (SQLite rebuilds it from the -wal). The copy must pass quick_check and
-//    hold the expected table. When replaying changes the copy and the file was changed after
-//    the -wal was last written, the -wal is older than the file that it would be replayed
-//    into: the file was replaced (restored) after that journal was written, and the -wal is
-//    refused. A genuine leftover is never older than its file, except after a checkpoint that
-//    had already copied its frames into the file, and then replaying it changes nothing. (It is
-//    also older after a checkpoint that copied only some frames and was the last write before
-//    the crash; that rare journal is refused as well, and the message says how to go on.)
+//    hold the expected table. When replaying changes the copy, the journal must have been
+//    written on top of this very file, which its contents tell (journal_stamp.h: the journal
+//    stamp, never the files' times): a journal written for another copy of the file (an old
+//    test.db copied back in over a crashed program's journal) is refused, and so is one that
+//    bears no stamp when replaying it would remove rows of the file. A refusal changes nothing
+//    and says how to keep both: move the journal aside; zachet-admin check tells what it holds.
 // 4. The schema: an SQLite database holding one table whose columns all have types the engine
 //    knows, and, when the caller expects a table (a file named as one of the engine's three
 //    tables, tables.h, whose definition the storage was given), every field of that
@@ -84,5 +83,15 @@ CheckedFile checkTableFile(const QString& path, const QString& tableName,
 // `path` (lock_file.h): a view has it open, or it is held exclusively. Looked at without taking
 // a lock, and without making the lock file.
 bool tableHeldOpen(const QString& path);
+
+// The longest path in bytes that SQLite opens a table file by: its limit for a file name, less
+// the "-journal" it must be able to add (504 with the limit of 512 on Linux).
+int longestTablePath();
+// Why SQLite would not open a file at `path`, too long for it ("its path is 556 bytes long, and
+// ..."); empty when it is not.
+QString pathTooLong(const QString& path);
+// Refuses a `path` (of the table called `tableName`) longer than longestTablePath(), saying so
+// and how long it may be, instead of SQLite's "unable to open database file".
+void checkPathLength(const QString& path, const QString& tableName);
 
 }  // namespace zachet::db

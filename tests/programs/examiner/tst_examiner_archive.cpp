@@ -3,15 +3,18 @@
 // back field for field; a copy that cannot be made deletes nothing. "Сохранить в Excel…" (N8)
 // writes the results spreadsheet to the file the user names.
 #include "database/database.h"
+#include "database/storage/files/archive_folder.h"
 #include "examiner_session.h"
 #include "exchange/results_export.h"
 #include "tests/support/error_of.h"
+#include "tests/support/program_process.h"
 #include "ui/classic_style.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -133,6 +136,113 @@ private slots:
         auto folder = db::Database::openDirectory(archiveFolder());
         QCOMPARE(folder->rowCount(archives[0].fileName), 0);  // newest first
         QCOMPARE(folder->rowCount(archives[1].fileName), 3);
+    }
+
+    void aCopyMadeWhileTheClockWasWrongIsTheNewest() {
+        addResults();
+        // Copies this version made before the battery went flat, named by their dates.
+        QVERIFY(QDir().mkpath(archiveFolder()));
+        const QString empty = s->database().filePath(QStringLiteral("test.db"));
+        for (const char* name :
+             {"test-20261221-090000.db", "test-20261222-113005.db", "test-20261222-113005-2.db"})
+            QVERIFY(QFile::copy(empty, archiveFolder() + QLatin1Char('/') + QLatin1String(name)));
+        const auto wrongClock = [] { return QDateTime(QDate(2000, 1, 1), QTime(0, 5, 12)); };
+        const db::archive::Clock clock = db::archive::setClock(wrongClock);
+        s->form().N4->trigger();
+        db::archive::setClock(clock);
+        QCOMPARE(s->boxes().texts(), QStringList{QStringLiteral("Все записи удалены!")});
+
+        QStringList order;
+        for (const auto& file : db::archive::list(s->database().path())) order << file.fileName;
+        QCOMPARE(order, (QStringList{"test-0001-20000101-000512.db", "test-20261222-113005-2.db",
+                                     "test-20261222-113005.db", "test-20261221-090000.db"}));
+        const auto prune = zachet::testing::runProgram(
+            s->database(), QStringLiteral(ZACHET_ADMIN_EXECUTABLE),
+            {QStringLiteral("archives"), QStringLiteral("--prune"), QStringLiteral("2")});
+        QVERIFY2(prune.exitCode == 0, qPrintable(prune.err));
+        QCOMPARE(archiveFiles(),
+                 (QStringList{"test-0001-20000101-000512.db", "test-20261222-113005-2.db"}));
+        QCOMPARE(storedJournal(QStringLiteral("archive/test-0001-20000101-000512.db")).size(), 3);
+    }
+
+    void leftoversOfKilledCopiesGo() {
+        QVERIFY(QDir().mkpath(archiveFolder()));
+        const auto leave = [this](const char* name) {
+            QFile(archiveFolder() + QLatin1Char('/') + QLatin1String(name))
+                .open(QIODevice::WriteOnly);
+        };
+        for (const char* name :
+             {"test-0004-20261222-113005.db.part", "test-0004-20261222-113005.db.part-lock"})
+            leave(name);
+        // The admin tool leaves alone what a copy being written now holds, then sweeps.
+        const auto archives = [this] {
+            return zachet::testing::runProgram(s->database(),
+                                               QStringLiteral(ZACHET_ADMIN_EXECUTABLE),
+                                               {QStringLiteral("archives")});
+        };
+        {
+            const db::archive::FolderLock writing(archiveFolder(), 0);
+            QVERIFY(writing.isHeld());
+            QCOMPARE(archives().exitCode, 0);
+            QCOMPARE(archiveFiles().size(), 2);
+        }
+        const auto swept = archives();
+        QVERIFY2(swept.out.contains(QStringLiteral("Removed 1 unfinished copies")),
+                 qPrintable(swept.out));
+        QCOMPARE(archiveFiles(), QStringList());
+        // And the next copy sweeps as well.
+        leave("que-0002-20261222-113005.db.part");
+        s->form().N4->trigger();
+        QCOMPARE(archiveFiles().size(), 1);
+        QVERIFY(archiveFiles().first().endsWith(QStringLiteral(".db")));
+    }
+
+    void aJournalReplacedUnderTheRunningExaminerIsSaidSo() {
+        addResults();
+        const QString journal = s->database().filePath(QStringLiteral("test.db"));
+        const QString saved = s->database().path() + QStringLiteral("/../saved.db");
+        db::Database::openDirectory(s->database().path())
+            ->backupTable(db::resultsJournalTable(), saved);
+        // The results sheet read, and the journal emptied: the examiner has it open now.
+        zachet::examiner::DM1->Q46->close();
+        zachet::examiner::DM1->Q46->open();
+        s->form().N4->trigger();
+        // Monday's results put back by hand over the open file, its journal files removed.
+        QFile from(saved);
+        QVERIFY(from.open(QIODevice::ReadOnly));
+        QFile to(journal);
+        QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        to.write(from.readAll());
+        to.close();
+        for (const char* suffix : {"-wal", "-shm"}) QFile::remove(journal + QLatin1String(suffix));
+        const QStringList copies = archiveFiles();
+
+        s->form().N4->trigger();
+        s->form().N4->trigger();
+        const QString replaced = QStringLiteral(
+            "Table 'test.DB' was replaced on disk while this program had it open (put back by "
+            "hand?): close the program and start it again to work with the new file.");
+        QCOMPARE(s->boxes().texts(),
+                 (QStringList{QStringLiteral("Все записи удалены!"), replaced, replaced}));
+        QCOMPARE(archiveFiles(), copies);  // no copy for what was not emptied
+        QCOMPARE(storedJournal().size(), 3);
+    }
+
+    void anEmptyingThatFailsKeepsNoCopy() {
+        addResults();
+        // Another SQLite program holds the journal's write lock for longer than a write waits.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(s->database().filePath(QStringLiteral("test.db"))),
+                              &other),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        s->form().N4->trigger();
+        sqlite3_close(other);
+        QCOMPARE(s->boxes().texts().size(), 1);
+        QVERIFY2(s->boxes().texts().first().contains(QStringLiteral("busy")),
+                 qPrintable(s->boxes().texts().first()));
+        QCOMPARE(archiveFiles(), QStringList());
+        QCOMPARE(storedJournal().size(), 3);
     }
 
     void aFailedCopyDeletesNothing_data() {

@@ -55,6 +55,24 @@ void createJournal(db::DirectoryStorage& storage,
     storage.createTable(QStringLiteral("test.db"), columns);
 }
 
+// Writes over the first bytes of the table page of the question bank at `path`, as a bad sector
+// would: the file stays there, but SQLite can read neither the page nor the bank.
+void damageQuestionBank(const QString& path) {
+    QFile bank(path);
+    QVERIFY(bank.open(QIODevice::ReadWrite));
+    const QByteArray header = bank.read(100);
+    const int pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
+    QVERIFY(bank.seek(pageSize));  // page 2: the table's own
+    bank.write(QByteArray(16, '\xff'));
+}
+
+bool sayItCannotBeRead(const QString& box, const TempDatabase& database) {
+    return box.startsWith(QStringLiteral("Банк вопросов %1 не читается")
+                              .arg(database.filePath(QStringLiteral("que.db")))) &&
+           box.contains(
+               QStringLiteral("zachet-admin restore КАТАЛОГ_КОПИИ %1").arg(database.path()));
+}
+
 }  // namespace
 
 class RegistrationTest : public QObject {
@@ -318,22 +336,62 @@ private slots:
         QFETCH(JournalMaker, makeJournal);
         QFETCH(QString, firstBox);
         TestSession s(databaseWithJournal(makeJournal));
-        // Start-up goes on: the open error, then Find last of Form2's FormCreate on the closed view.
+        // Start-up goes on after the one box that says why; Form2's FormCreate says nothing
+        // more about the closed view.
         QVERIFY(!s.app().startFailed());
         QVERIFY(testprogram::Form5);
         const QStringList texts = s.boxes().texts();
-        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.size(), 1);
         QVERIFY2(texts[0].startsWith(firstBox), qPrintable(texts[0]));
-        QCOMPARE(texts[1], kClosed);
         QCOMPARE(s.boxes().boxes[0].caption, QStringLiteral("Тест"));
         QCOMPARE(s.currentPage(), 1);
 
+        // "Да" is refused with the view's own message before the test window is shown.
         QVERIFY(s.activate());
         s.registerCandidate();
-        QVERIFY(s.form2().isVisible());
-        QCOMPARE(s.boxes().texts().size(), 3);
+        QVERIFY(!s.form2().isVisible());
+        QCOMPARE(s.boxes().texts().size(), 2);
         QCOMPARE(s.boxes().texts().last(), kClosed);
         QVERIFY(!s.dm1().Q(1)->isActive());
+    }
+
+    void damagedQuestionBankRegistersNobody() {
+        TestSession s;
+        damageQuestionBank(s.database().filePath(QStringLiteral("que.db")));
+        QVERIFY(s.activate());
+        s.registerCandidate();
+        QCOMPARE(s.boxes().texts().size(), 1);
+        QVERIFY2(sayItCannotBeRead(s.boxes().texts().first(), s.database()),
+                 qPrintable(s.boxes().texts().first()));
+        QVERIFY(!s.form2().isVisible());
+        QCOMPARE(s.rowCount(), 0);
+    }
+
+    void questionBankDamagedDuringTheTestStoresNoAnswerAndNoScore() {
+        TestSession s;
+        QVERIFY(s.activate());
+        s.registerCandidate();
+        s.answer(1, 2);
+        // The bank is put back by hand from a bad copy: the next question cannot be read.
+        const QString bank = s.database().filePath(QStringLiteral("que.db"));
+        QVERIFY(QFile::copy(bank, bank + QStringLiteral(".bad")));
+        damageQuestionBank(bank + QStringLiteral(".bad"));
+        QVERIFY(QFile::remove(bank));
+        QVERIFY(QFile::rename(bank + QStringLiteral(".bad"), bank));
+
+        s.answer(2, 3);  // stored; question 3 cannot be read
+        QCOMPARE(s.boxes().texts().size(), 1);
+        QVERIFY2(sayItCannotBeRead(s.boxes().texts().last(), s.database()),
+                 qPrintable(s.boxes().texts().last()));
+        s.answer(3, 1);  // a page without its question stores nothing, and says why
+        QCOMPARE(s.boxes().texts().size(), 2);
+        QVERIFY2(sayItCannotBeRead(s.boxes().texts().last(), s.database()),
+                 qPrintable(s.boxes().texts().last()));
+        s.form5().SpeedButton1->click();  // nor is a score stored for such a test
+        QCOMPARE(s.boxes().texts().size(), 3);
+        QCOMPARE(s.stored(QStringLiteral("Q2")), QVariantList{3.0});
+        QCOMPARE(s.stored(QStringLiteral("Q3")), QVariantList{QVariant()});
+        QCOMPARE(s.stored(QStringLiteral("Summ")), QVariantList{QVariant()});
     }
 
     void realExecutableWithoutTheAliasEndsWithCodeOne() {
