@@ -175,6 +175,14 @@ bool removeTableFile(const QString& path) {
     return true;
 }
 
+QStringList filesBeside(const QString& tablePath) {
+    QStringList found;
+    for (const char* suffix : table_file::kBesideSuffixes)
+        if (QFileInfo::exists(table_file::beside(tablePath, suffix)))
+            found << table_file::beside(tablePath, suffix);
+    return found;
+}
+
 void Database::writeRows(const TableDefinition& table, const QList<QVariantList>& rows,
                          bool replace) {
     {

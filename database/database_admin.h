@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ bool isLockFile(const QString& fileName);
 // Removes the file at `path` (a table file: an archive copy, say) and the files the engine kept
 // beside it. False when the file itself could not be removed; the others go where they can.
 bool removeTableFile(const QString& path);
+// The files the engine keeps beside the table file at `tablePath` that are there, as paths.
+QStringList filesBeside(const QString& tablePath);
 
 class Database {
 public:

@@ -4,6 +4,8 @@
 #include "database/tables.h"
 #include "tools/admin_error.h"
 #include "tools/commands.h"
+#include "tools/console.h"
+#include "tools/shared_directory.h"
 #include "tools/table_setup.h"
 
 namespace zachet::admin {
@@ -22,6 +24,17 @@ int runCheck(const CommandLine& line) {
                  .arg(failed)
                  .arg(db::allTables().size())
                  .arg(database->description()));
+    // A directory shared with a group must be usable by every member of it, whoever came first.
+    QString group;
+    const QStringList unshared = sharingProblems(*database, &group);
+    if (!unshared.isEmpty()) {
+        out() << "Shared with group " << group << ", but a member of it cannot write:" << Qt::endl;
+        for (const QString& problem : unshared) out() << "  " << problem << Qt::endl;
+        fail(QStringLiteral("%1 files of the shared directory '%2' cannot be written by group %3; "
+                            "zachet-admin share %2 %3 gives them to it")
+                 .arg(unshared.size())
+                 .arg(database->directory(), group));
+    }
     return kExitOk;
 }
 
@@ -30,10 +43,14 @@ int runCheck(const CommandLine& line) {
 Command checkCommand() {
     return {QStringLiteral("check"),
             {QStringLiteral("check [DIR]")},
-            QStringLiteral("Open each table of DIR (default: the database of the alias db, a "
-                           "directory or a server) as the programs do and report whether it "
-                           "matches its field list, with its row count. Writes to no file. "
-                           "Exits with 1 when any table fails."),
+            QStringLiteral(
+                "Open each table of DIR (default: the database of the alias db, a "
+                "directory or a server) as the programs do and report whether it "
+                "matches its field list, with its row count, and what each journal of a table "
+                "holds (its -wal, or one moved aside as test.db-wal.aside); in a "
+                "directory shared with a group, each file a member of the group could "
+                "not write. Writes to no file. "
+                "Exits with 1 when any table fails."),
             {},
             0,
             1,

@@ -6,6 +6,7 @@ const QList<Command>& commands() {
     static const QList<Command> all{
         initCommand(),
         checkCommand(),
+        shareCommand(),
         backupCommand(),
         restoreCommand(),
         aliasCommand(),

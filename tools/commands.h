@@ -8,6 +8,7 @@ namespace zachet::admin {
 
 Command initCommand();
 Command checkCommand();
+Command shareCommand();
 Command backupCommand();
 Command restoreCommand();
 Command aliasCommand();

@@ -104,6 +104,7 @@ LockFile::SetLockCall LockFile::setSetLockCall(SetLockCall call) {
 LockFile::LockFile(const QString& tablePath, const QString& tableName) : m_tableName(tableName) {
     const QByteArray path =
         QFile::encodeName(table_file::beside(tablePath, table_file::kLockSuffix));
+    makeBeside(tablePath, table_file::kLockSuffix);
     m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0 && (errno == EACCES || errno == EROFS)) {
         m_readOnlyBecause = errno;

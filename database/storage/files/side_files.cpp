@@ -1,6 +1,9 @@
 #include "database/storage/files/side_files.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,24 @@ void takeTableOwnership(const QString& path, const QString& tablePath, int fd) {
     struct stat table {};
     if (::stat(QFile::encodeName(tablePath).constData(), &table) == 0)
         takeTableOwnership(path, table, fd);
+}
+
+void makeBeside(const QString& tablePath, const char* suffix) {
+    const QByteArray target = QFile::encodeName(tablePath + QLatin1String(suffix));
+    struct stat table {
+    }, there{};
+    if (::lstat(target.constData(), &there) == 0 ||
+        ::stat(QFile::encodeName(tablePath).constData(), &table) != 0)
+        return;
+    QByteArray temporary = QFile::encodeName(
+        QFileInfo(tablePath).absolutePath() + QStringLiteral("/.") +
+        QFileInfo(tablePath).fileName() + QLatin1String(suffix) + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    takeTableOwnership(QFile::decodeName(temporary), table, fd);
+    ::close(fd);
+    (void)::link(temporary.constData(), target.constData());  // fails when one came meanwhile
+    ::unlink(temporary.constData());
 }
 
 }  // namespace zachet::db

@@ -10,7 +10,9 @@
 // bits that go with its read bits, and keeps the setgid bit it inherits); a root process also
 // gives it the table file's owner, as SQLite does with the -wal and -shm. What the system does
 // not allow (another user's file; a group this user is not in) is left as it is: zachet-admin
-// check reports it, and zachet-admin share mends it.
+// check reports it, and zachet-admin share mends it. The -wal, -shm and -lock are made so
+// before SQLite or the lock file would make them (makeBeside), since two candidates who start
+// at once would otherwise meet one made a moment ago, still with its maker's umask.
 #pragma once
 
 #include "database/engine_private.h"
@@ -27,5 +29,12 @@ namespace zachet::db {
 void takeTableOwnership(const QString& path, const struct ::stat& table, int fd = -1);
 // The same with the status of the file at `tablePath`; nothing when it cannot be read.
 void takeTableOwnership(const QString& path, const QString& tablePath, int fd = -1);
+
+// Makes the file `tablePath` + `suffix` (an empty -wal, -shm or -lock) when it is not there,
+// already with the table file's owner, group and permissions when it appears: it is made under
+// another name, given them, and linked in, so that no other program ever finds it with this
+// user's umask (and opens it only for reading, as SQLite does with a -wal or -shm it may not
+// write). Never throws; a file it cannot make is left for its user to make.
+void makeBeside(const QString& tablePath, const char* suffix);
 
 }  // namespace zachet::db

@@ -93,6 +93,10 @@ SqliteFile::SqliteFile(const QString& path, const QString& tableName,
 
 void SqliteFile::openForWriting(bool writable) {
     m_writable = writable;
+    // The journal's files, if SQLite is to make them, as the table's group may use them.
+    if (m_writable)
+        for (const char* suffix : {table_file::kWalSuffix, table_file::kShmSuffix})
+            makeBeside(m_path, suffix);
     // Never SQLITE_OPEN_CREATE: a missing file stays missing.
     m_db.openTable(QFile::encodeName(m_path),
                    m_writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, m_name, m_path);
