@@ -56,7 +56,7 @@ Command importQuestionsCommand() {
                 "The whole file is checked first: every problem is reported, naming its line and "
                 "question, and nothing changes unless all 50 questions are sound. Refused while "
                 "an examiner has the bank open. The previous bank is kept as "
-                "archive/que-YYYYMMDD-HHMMSS.db."),
+                "archive/que-NNNN-YYYYMMDD-HHMMSS.db."),
             targetOptions(),
             1,
             1,
