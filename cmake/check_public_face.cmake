@@ -17,10 +17,12 @@ if(NOT SOURCE_DIR)
 endif()
 
 # The layers above the engine and the folders each may include from, besides its own.
-set(layers exchange ui report tools programs/test programs/examiner)
-set(uses_exchange database)
+set(layers ui report exchange tools programs/test programs/examiner)
 set(uses_ui database)
 set(uses_report database ui)
+# The formats are QtCore only, but for the pages of the question statistics (their PDF and the
+# examiner's preview of them), which are a library of their own over the report pack.
+set(uses_exchange database report)
 set(uses_tools database exchange)
 set(uses_programs/test database exchange ui report)
 set(uses_programs/examiner database exchange ui report)

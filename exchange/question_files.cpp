@@ -3,10 +3,10 @@
 #include "exchange/exchange_error.h"
 #include "exchange/text_decoding.h"
 #include "exchange/text_formats.h"
+#include "exchange/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zachet::exchange {
 
@@ -112,9 +112,7 @@ QuestionFile readQuestions(QByteArray bytes, QuestionFormat format) {
 QStringList saveQuestions(const QString& path, const QList<Question>& questions) {
     const QuestionFormat format = formatOrRefuse(path);
     const WrittenQuestions written = writeQuestions(questions, format);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(written.bytes) < 0 || !file.commit())
-        throw ExchangeError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+    writeWholeFile(path, written.bytes);
     return written.warnings;
 }
 

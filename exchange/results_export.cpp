@@ -2,12 +2,11 @@
 
 #include "database/database.h"
 #include "exchange/csv_format.h"
-#include "exchange/exchange_error.h"
 #include "exchange/results_xlsx.h"
+#include "exchange/whole_file.h"
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace zachet::exchange {
 
@@ -85,9 +84,7 @@ void writeResults(const QString& path, const ResultsSheet& sheet, SheetFormat fo
         writeResultsXlsx(path, sheet);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(resultsCsv(sheet)) < 0 || !file.commit())
-        throw ExchangeError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+    writeWholeFile(path, resultsCsv(sheet));
 }
 
 }  // namespace zachet::exchange

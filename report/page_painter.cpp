@@ -8,8 +8,10 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
 #include <utility>
-#include <vector>
 
 namespace zachet::report {
 
@@ -21,31 +23,70 @@ class FontCache {
 public:
     explicit FontCache(QPainter& painter) : m_painter(painter) {}
 
-    // Gives the painter the font `wanted` and returns its ascent in the device's pixels.
-    double select(const ReportFont& wanted) {
+    // Gives the painter the font `wanted` and returns its metrics on the device.
+    const QFontMetricsF& select(const ReportFont& wanted) {
         for (const Entry& e : m_fonts) {
             if (e.wanted == wanted) {
                 m_painter.setFont(e.font);
-                return e.ascent;
+                return e.metrics;
             }
         }
         QFont font = fontForDevice(wanted);
         m_painter.setFont(font);
         // Measured as the painter holds it: resolved against the device's own font.
-        const double ascent = QFontMetricsF(m_painter.font(), m_painter.device()).ascent();
-        m_fonts.push_back({wanted, std::move(font), ascent});
-        return ascent;
+        QFontMetricsF metrics(m_painter.font(), m_painter.device());
+        m_fonts.push_back({wanted, std::move(font), std::move(metrics)});
+        return m_fonts.back().metrics;
     }
 
 private:
     struct Entry {
         ReportFont wanted;
         QFont font;
-        double ascent;
+        QFontMetricsF metrics;
     };
     QPainter& m_painter;
-    std::vector<Entry> m_fonts;
+    std::deque<Entry> m_fonts;  // a deque: select() hands out references into it
 };
+
+// The bar chart of `item`: grey bars with black edges on a base line and a left axis, the
+// highest value reaching the box's top, and dashed vertical marks across the box. Values that
+// are not positive finite numbers draw no bar.
+void paintBars(QPainter& painter, const PlacedItem& item, double xDotsPerMm, double yDotsPerMm) {
+    const QRectF box(QPointF(item.xMm * xDotsPerMm, item.yMm * yDotsPerMm),
+                     QPointF(item.x2Mm * xDotsPerMm, item.y2Mm * yDotsPerMm));
+    double highest = 0;
+    for (const double v : item.values)
+        if (std::isfinite(v)) highest = std::max(highest, v);
+    QPen edge(Qt::black);
+    edge.setCosmetic(true);
+    edge.setWidth(1);
+    painter.setPen(edge);
+    if (highest > 0 && !item.values.isEmpty() && box.width() > 0) {
+        painter.setBrush(QColor(0xc0, 0xc0, 0xc0));
+        const double barWidth = box.width() / double(item.values.size());
+        for (qsizetype i = 0; i < item.values.size(); ++i) {
+            const double v = item.values.at(i);
+            if (!std::isfinite(v) || v <= 0) continue;
+            const double h = box.height() * v / highest;
+            painter.drawRect(
+                QRectF(box.left() + double(i) * barWidth, box.bottom() - h, barWidth, h));
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+    painter.drawLine(box.bottomLeft(), box.bottomRight());
+    painter.drawLine(box.bottomLeft(), box.topLeft());
+    QPen mark(Qt::black);
+    mark.setCosmetic(true);
+    mark.setWidth(1);
+    mark.setStyle(Qt::DashLine);
+    painter.setPen(mark);
+    for (const double at : item.marks) {
+        if (!std::isfinite(at)) continue;
+        const double x = at * xDotsPerMm;
+        painter.drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
+    }
+}
 
 }  // namespace
 
@@ -82,9 +123,17 @@ void paintPage(QPainter& painter, const LaidOutPage& page) {
             painter.drawLine(QPointF(item.xMm * xDotsPerMm, y), QPointF(item.x2Mm * xDotsPerMm, y));
             continue;
         }
+        if (item.kind == PlacedItem::Kind::Bars) {
+            paintBars(painter, item, xDotsPerMm, yDotsPerMm);
+            continue;
+        }
         painter.setPen(Qt::black);
-        const double ascent = fonts.select(item.font);
-        painter.drawText(QPointF(item.xMm * xDotsPerMm, item.yMm * yDotsPerMm + ascent), item.text);
+        const QFontMetricsF& metrics = fonts.select(item.font);
+        const QString text = item.widthMm > 0 ? metrics.elidedText(item.text, Qt::ElideRight,
+                                                                   item.widthMm * xDotsPerMm)
+                                              : item.text;
+        painter.drawText(QPointF(item.xMm * xDotsPerMm, item.yMm * yDotsPerMm + metrics.ascent()),
+                         text);
     }
     painter.restore();
 }

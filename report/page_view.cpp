@@ -2,6 +2,7 @@
 
 #include "report/page_painter.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -35,12 +36,38 @@ QSize PageView::sizeHint() const {
     return {int(std::lround(size.width())), int(std::lround(size.height()))};
 }
 
+void PageView::setHighlight(std::optional<QRectF> mm) {
+    m_highlight = mm;
+    update();
+}
+
+QPointF PageView::paperPoint(const QPointF& pos) const {
+    return {pos.x() / m_zoom / (logicalDpiX() / kMmPerInch),
+            pos.y() / m_zoom / (logicalDpiY() / kMmPerInch)};
+}
+
 void PageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (!m_page) return;
     painter.scale(m_zoom, m_zoom);
+    if (m_highlight) {
+        const double x = logicalDpiX() / kMmPerInch, y = logicalDpiY() / kMmPerInch;
+        const QRectF& mm = *m_highlight;
+        painter.fillRect(QRectF(mm.left() * x, mm.top() * y, mm.width() * x, mm.height() * y),
+                         QColor(0xd8, 0xe4, 0xf8));
+    }
     paintPage(painter, *m_page);
+}
+
+void PageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit clickedAt(paperPoint(event->position()));
+    QWidget::mousePressEvent(event);
+}
+
+void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit doubleClickedAt(paperPoint(event->position()));
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace zachet::report

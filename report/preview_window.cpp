@@ -62,6 +62,11 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent) {
     m_view = new PageView;
     m_scroll->setWidget(m_view);
     m_scroll->installEventFilter(this);
+    ui::connectHandler(m_view, &PageView::clickedAt, this,
+                       [this](QPointF mm) { chooseRow(rowAt(mm)); });
+    ui::connectHandler(m_view, &PageView::doubleClickedAt, this, [this](QPointF mm) {
+        if (const int row = rowAt(mm); row >= 0) runRowCommand(row);
+    });
     setCentralWidget(m_scroll);
 
     buildToolBar();
@@ -83,7 +88,7 @@ QAction* PreviewWindow::addCommand(const char* name, const QString& text,
 void PreviewWindow::buildToolBar() {
     // Two rows, so that every command shows at an ordinary window width: the sheet's commands
     // above, zoom and pages below.
-    QToolBar* sheetBar = addToolBar(QStringLiteral("Ведомость"));
+    QToolBar* sheetBar = m_sheetBar = addToolBar(QStringLiteral("Ведомость"));
     sheetBar->setObjectName(QStringLiteral("sheetToolBar"));
     sheetBar->setMovable(false);
     QAction* printAction = addCommand("actionPrint", QStringLiteral("Печать"), [this] { print(); });
@@ -158,6 +163,7 @@ void PreviewWindow::setReport(const ReportDefinition& definition,
     m_rows = std::move(rows);
     m_sheet = layOutSheet(definition, *m_rows, QDate::currentDate());
     m_page = 0;
+    chooseRow(-1);
     showPageAndUpdate();
 }
 
@@ -166,7 +172,58 @@ void PreviewWindow::setSheet(LaidOutSheet sheet) {
     m_rows.reset();
     m_sheet = std::move(sheet);
     m_page = 0;
+    chooseRow(-1);
     showPageAndUpdate();
+}
+
+void PreviewWindow::setRowCommand(const QString& objectName, const QString& text, RowCommand run) {
+    m_rowCommand = std::move(run);
+    if (m_rowAction) return;
+    m_rowAction = new QAction(text, this);
+    m_rowAction->setObjectName(objectName);
+    m_rowAction->setToolTip(text);
+    ui::connectHandler(m_rowAction, &QAction::triggered, this, [this] {
+        if (m_chosenRow >= 0) runRowCommand(m_chosenRow);
+    });
+    m_sheetBar->addSeparator();
+    m_sheetBar->addAction(m_rowAction);
+    showChosenRow();
+}
+
+int PreviewWindow::rowAt(const QPointF& mm) const {
+    if (!m_definition || !m_definition->detail || m_sheet.pages.isEmpty()) return -1;
+    const double height = m_definition->detail->heightMm;
+    for (const PlacedBand& band : m_sheet.pages.at(m_page).bands) {
+        if (band.kind == BandKind::Detail && band.row >= 0 && mm.y() >= band.topMm &&
+            mm.y() < band.topMm + height)
+            return band.row;
+    }
+    return -1;
+}
+
+void PreviewWindow::chooseRow(int row) {
+    m_chosenRow = m_rows && row >= 0 && row < m_rows->rowCount() ? row : -1;
+    showChosenRow();
+}
+
+void PreviewWindow::showChosenRow() {
+    if (m_rowAction) m_rowAction->setEnabled(m_rowCommand && m_chosenRow >= 0);
+    std::optional<QRectF> shade;
+    if (m_chosenRow >= 0 && m_definition && m_definition->detail && !m_sheet.pages.isEmpty()) {
+        const PageSetup& paper = m_definition->page;
+        for (const PlacedBand& band : m_sheet.pages.at(m_page).bands) {
+            if (band.kind != BandKind::Detail || band.row != m_chosenRow) continue;
+            shade = QRectF(paper.leftMarginMm, band.topMm,
+                           paper.widthMm - paper.leftMarginMm - paper.rightMarginMm,
+                           m_definition->detail->heightMm);
+        }
+    }
+    m_view->setHighlight(shade);
+}
+
+void PreviewWindow::runRowCommand(int row) {
+    chooseRow(row);
+    if (m_rowCommand && m_chosenRow >= 0) m_rowCommand(m_chosenRow);
 }
 
 void PreviewWindow::showAndWait() {
@@ -200,6 +257,7 @@ void PreviewWindow::showPageAndUpdate() {
     m_prior->setEnabled(m_page > 0);
     m_next->setEnabled(m_page + 1 < pageCount());
     m_last->setEnabled(m_page + 1 < pageCount());
+    showChosenRow();
     applyZoom();
 }
 

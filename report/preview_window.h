@@ -9,6 +9,10 @@
 // MessagePresenter (ui/message_presenter.h), and the file names come from a chooser; tests
 // replace both, so that nothing here ever waits on a user in a test.
 //
+// A report may offer a command on one of its rows (setRowCommand): a click on a row's detail
+// band chooses it (shaded on screen only), and the command's button or a double click on the
+// row runs it with that row.
+//
 // Object names, for tests: the actions "actionWholePage", "actionActualSize",
 // "actionPageWidth", "actionFirstPage", "actionPriorPage", "actionNextPage", "actionLastPage",
 // "actionPrinterSetup", "actionPrint", "actionSaveSheet", "actionLoadSheet", "actionSavePdf",
@@ -28,6 +32,7 @@ class QAction;
 class QLabel;
 class QPrinter;
 class QScrollArea;
+class QToolBar;
 
 namespace zachet::report {
 
@@ -83,6 +88,17 @@ public:
 
     void setFileNameChooser(FileNameChooser chooser) { m_chooseFile = std::move(chooser); }
 
+    // Adds the command `text` on a row of the report set by setReport(): a button of the tool
+    // bar named `objectName`, enabled while a row is chosen, and a double click on a row; both
+    // call `run` with the row (from 0, as the report's rows count). Once only.
+    using RowCommand = std::function<void(int row)>;
+    void setRowCommand(const QString& objectName, const QString& text, RowCommand run);
+    // The row chosen, or -1.
+    int chosenRow() const { return m_chosenRow; }
+    void chooseRow(int row);
+    // The row whose detail band holds the point `mm` of the page shown, or -1.
+    int rowAt(const QPointF& mm) const;
+
 signals:
     void closed();
 
@@ -95,6 +111,8 @@ private:
     QAction* addCommand(const char* name, const QString& text, std::function<void()> run);
     void showPageAndUpdate();
     void applyZoom();
+    void showChosenRow();
+    void runRowCommand(int row);
     void notify(const QString& text, ui::MessageIcon icon = ui::MessageIcon::Warning);
     QString chooseFileName(FileRequest request);
     QPrinter* reportPrinter();  // nullptr after telling the user there is none
@@ -112,10 +130,14 @@ private:
     ZoomMode m_zoomMode = ZoomMode::WholePage;
     std::unique_ptr<QPrinter> m_printer;
     FileNameChooser m_chooseFile;
+    RowCommand m_rowCommand;
+    int m_chosenRow = -1;
 
     QScrollArea* m_scroll = nullptr;
     PageView* m_view = nullptr;
     QLabel* m_pageLabel = nullptr;
+    QToolBar* m_sheetBar = nullptr;
+    QAction* m_rowAction = nullptr;
     QAction* m_first = nullptr;
     QAction* m_prior = nullptr;
     QAction* m_next = nullptr;

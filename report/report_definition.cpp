@@ -36,13 +36,29 @@ ReportItem ReportItem::rule(double fromMm, double toMm, double atMm, int penWidt
     return item;
 }
 
+ReportItem ReportItem::bars(double leftMm, double topMm, double widthMm, double heightMm,
+                            const QVector<double>& values, const QVector<double>& marks) {
+    ReportItem item;
+    item.kind = ItemKind::Bars;
+    item.leftMm = leftMm;
+    item.topMm = topMm;
+    item.widthMm = widthMm;
+    item.heightMm = heightMm;
+    item.values = values;
+    item.marks = marks;
+    return item;
+}
+
 QStringList ReportDefinition::fieldNames() const {
     QStringList names;
     for (const auto* band : {&title, &columnHeader, &detail, &summary}) {
         if (!band->has_value()) continue;
+        auto use = [&names](const QString& name) {
+            if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive)) names.append(name);
+        };
         for (const ReportItem& item : (*band)->items) {
-            if (item.kind == ItemKind::FieldText && !names.contains(item.text, Qt::CaseInsensitive))
-                names.append(item.text);
+            if (item.kind == ItemKind::FieldText) use(item.text);
+            use(item.boldWhenField);
         }
     }
     return names;

@@ -24,6 +24,25 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+void writeNumbers(QDataStream& out, const QVector<double>& numbers) {
+    out << quint32(numbers.size());
+    for (const double v : numbers) out << v;
+}
+
+// Reads what writeNumbers() wrote, refusing more than a page may hold before allocating.
+bool readNumbers(QDataStream& in, QVector<double>& numbers) {
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count > kMaxPerPage) return false;
+    numbers.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        double v = 0;
+        in >> v;
+        numbers.append(v);
+    }
+    return in.status() == QDataStream::Ok;
+}
+
 QByteArray encodePayload(const LaidOutSheet& sheet) {
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
@@ -37,15 +56,18 @@ QByteArray encodePayload(const LaidOutSheet& sheet) {
         for (const PlacedItem& item : page.items) {
             out << quint8(item.kind) << item.xMm << item.yMm << item.x2Mm << qint32(item.penWidthPx)
                 << item.text.toUtf8() << item.font.family.toUtf8() << item.font.pointSize
-                << item.font.bold << item.font.italic;
+                << item.font.bold << item.font.italic << item.widthMm << item.y2Mm;
+            writeNumbers(out, item.values);
+            writeNumbers(out, item.marks);
         }
     }
     return payload;
 }
 
-// Reads what encodePayload() wrote; nullopt when the stream runs short or holds values no
-// sheet has.
-std::optional<LaidOutSheet> decodePayload(const QByteArray& payload) {
+// Reads what encodePayload() wrote in format `version`; nullopt when the stream runs short or
+// holds values no sheet has.
+std::optional<LaidOutSheet> decodePayload(const QByteArray& payload, quint16 version) {
+    const auto lastKind = version >= 2 ? PlacedItem::Kind::Bars : PlacedItem::Kind::Rule;
     QDataStream in(payload);
     in.setVersion(kStreamVersion);
     LaidOutSheet sheet;
@@ -77,7 +99,12 @@ std::optional<LaidOutSheet> decodePayload(const QByteArray& payload) {
             PlacedItem item;
             in >> kind >> item.xMm >> item.yMm >> item.x2Mm >> pen >> text >> family >>
                 item.font.pointSize >> item.font.bold >> item.font.italic;
-            if (kind > quint8(PlacedItem::Kind::Rule)) return std::nullopt;
+            if (version >= 2) {
+                in >> item.widthMm >> item.y2Mm;
+                if (!readNumbers(in, item.values) || !readNumbers(in, item.marks))
+                    return std::nullopt;
+            }
+            if (kind > quint8(lastKind)) return std::nullopt;
             item.kind = PlacedItem::Kind(kind);
             item.penWidthPx = pen;
             item.text = QString::fromUtf8(text);
@@ -142,7 +169,7 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     quint16 version = 0, reserved = 0;
     quint64 length = 0;
     in >> version >> reserved >> length;
-    if (version != kSheetFileVersion) {
+    if (version < kOldestSheetFileVersion || version > kSheetFileVersion) {
         setError(error,
                  QStringLiteral("Файл ведомости «%1» записан в неизвестном формате (версия %2).")
                      .arg(shown(path))
@@ -159,7 +186,7 @@ std::optional<LaidOutSheet> loadSheet(const QString& path, QString* error) {
     std::optional<LaidOutSheet> sheet;
     if (quint64(payload.size()) == length &&
         QCryptographicHash::hash(payload, QCryptographicHash::Sha256) == digest) {
-        sheet = decodePayload(payload);
+        sheet = decodePayload(payload, version);
     }
     if (!sheet) setError(error, damaged);
     return sheet;

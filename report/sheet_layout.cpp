@@ -57,23 +57,42 @@ private:
             case ItemKind::FieldText:
                 return row == kNoRow ? QString() : m_rows.text(row, item.text);
             case ItemKind::SystemDate: return m_dateText;
-            case ItemKind::Rule: break;
+            case ItemKind::Rule:
+            case ItemKind::Bars: break;
         }
         return QString();
+    }
+
+    bool printsBold(const ReportItem& item, int row) const {
+        if (item.font.bold) return true;
+        return !item.boldWhenField.isEmpty() && row != kNoRow &&
+               !m_rows.text(row, item.boldWhenField).isEmpty();
     }
 
     void placeItem(LaidOutPage& page, const ReportItem& item, int row) const {
         PlacedItem placed;
         placed.xMm = m_page.leftMarginMm + item.leftMm;
         placed.yMm = m_cursorMm + item.topMm;
-        if (item.kind == ItemKind::Rule) {
-            placed.kind = PlacedItem::Kind::Rule;
-            placed.x2Mm = m_page.leftMarginMm + item.rightMm;
-            placed.penWidthPx = item.penWidthPx;
-        } else {
-            placed.text = itemText(item, row);
-            if (placed.text.isEmpty()) return;  // an empty value prints nothing
-            placed.font = item.font;
+        switch (item.kind) {
+            case ItemKind::Rule:
+                placed.kind = PlacedItem::Kind::Rule;
+                placed.x2Mm = m_page.leftMarginMm + item.rightMm;
+                placed.penWidthPx = item.penWidthPx;
+                break;
+            case ItemKind::Bars:
+                placed.kind = PlacedItem::Kind::Bars;
+                placed.x2Mm = placed.xMm + item.widthMm;
+                placed.y2Mm = placed.yMm + item.heightMm;
+                placed.values = item.values;
+                for (const double at : item.marks)
+                    placed.marks.append(placed.xMm + at * item.widthMm);
+                break;
+            default:
+                placed.text = itemText(item, row);
+                if (placed.text.isEmpty()) return;  // an empty value prints nothing
+                placed.font = item.font;
+                placed.font.bold = printsBold(item, row);
+                placed.widthMm = item.widthMm;
         }
         page.items.append(placed);
     }

@@ -29,15 +29,20 @@ namespace zachet::report {
 struct PlacedItem {
     enum class Kind {
         Text,
-        Rule
+        Rule,
+        Bars
     };
     Kind kind = Kind::Text;
-    double xMm = 0;      // Text: left edge; Rule: where it starts
-    double yMm = 0;      // Text: top of the line; Rule: its centre
-    double x2Mm = 0;     // Rule: where it ends
-    int penWidthPx = 1;  // Rule: in device pixels
-    QString text;        // Text
-    ReportFont font;     // Text
+    double xMm = 0;          // Text: left edge; Rule: where it starts; Bars: the box's left
+    double yMm = 0;          // Text: top of the line; Rule: its centre; Bars: the box's top
+    double x2Mm = 0;         // Rule: where it ends; Bars: the box's right
+    int penWidthPx = 1;      // Rule: in device pixels
+    QString text;            // Text
+    ReportFont font;         // Text, bold already decided for the row
+    double widthMm = 0;      // Text: the room it has, 0 for no limit
+    double y2Mm = 0;         // Bars: the box's bottom
+    QVector<double> values;  // Bars: the bars' heights, the highest reaching the box's top
+    QVector<double> marks;   // Bars: where vertical marks stand, in mm from the paper's left
 
     friend bool operator==(const PlacedItem&, const PlacedItem&) = default;
 };

@@ -36,6 +36,9 @@ struct Command {
     int minArguments = 0;
     int maxArguments = 0;                        // -1: any number
     std::function<int(const CommandLine&)> run;  // returns the exit code
+    // It draws pages (a PDF), and so needs fonts: the tool then runs it in a GUI application
+    // on the offscreen platform, which needs no display.
+    bool paints = false;
 };
 
 }  // namespace zachet::admin

@@ -18,6 +18,7 @@ const QList<Command>& commands() {
         restoreResultsCommand(),
         exportQuestionsCommand(),
         importQuestionsCommand(),
+        questionStatsCommand(),
     };
     return all;
 }

@@ -20,6 +20,7 @@ Command archivesCommand();
 Command restoreResultsCommand();
 Command exportQuestionsCommand();
 Command importQuestionsCommand();
+Command questionStatsCommand();
 
 const QList<Command>& commands();
 

@@ -11,7 +11,10 @@
 #include "tools/console.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace zachet::admin {
 
@@ -126,11 +129,39 @@ int reportError(const QString& message, int exitCode) {
 
 }  // namespace zachet::admin
 
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt's note that the desktop session's runtime folder is not set (as under sudo or cron): a
+// tool that shows no window does not need one, and its users read stderr as its errors.
+void withoutRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+    g_qtMessages(type, context, text);
+}
+
+// The application a command runs in: a GUI one on the offscreen platform for a command that
+// draws pages, a plain one for every other.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+    using namespace zachet::admin;
+    const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool paints = std::any_of(commands().begin(), commands().end(),
+                                    [&](const Command& c) { return c.name == name && c.paints; });
+    if (!paints) return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");  // the tool never shows a window
+    g_qtMessages = qInstallMessageHandler(withoutRuntimeDirNote);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(g_qtMessages);
+    return app;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     using namespace zachet::admin;
-    QCoreApplication app(argc, argv);
+    const auto app = makeApplication(argc, argv);
     try {
-        return run(app.arguments());
+        return run(app->arguments());
     } catch (const AdminError& e) {
         return reportError(e.message, e.exitCode);
     } catch (...) {

@@ -1,8 +1,11 @@
 #include "programs/examiner/unit2.h"
 
+#include "database/database.h"
+#include "exchange/question_stats_report.h"
 #include "exchange/results_export.h"
 #include "programs/examiner/unit4.h"
 #include "programs/examiner/unit5.h"
+#include "report/preview_window.h"
 #include "ui/bound_control_factory.h"
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"
@@ -97,6 +100,9 @@ void TForm2::buildMenu() {
     N8->setObjectName(QStringLiteral("N8"));
     ui::connectHandler(N4, &QAction::triggered, this, &TForm2::N4Click);
     ui::connectHandler(N8, &QAction::triggered, this, &TForm2::N8Click);
+    N9 = N1->addAction(QStringLiteral("Статистика вопросов…"));
+    N9->setObjectName(QStringLiteral("N9"));
+    ui::connectHandler(N9, &QAction::triggered, this, &TForm2::N9Click);
     setMenuBar(MainMenu1);
 }
 
@@ -243,6 +249,39 @@ void TForm2::N8Click() {
     if (path.isEmpty()) return;
     const auto format = exchange::sheetFormatOf(path).value_or(exchange::SheetFormat::Xlsx);
     exchange::writeResults(path, exchange::readResultsSheet(DM1->Q46->databaseName()), format);
+}
+
+void TForm2::N9Click() {
+    const exchange::QuestionStatistics stats =
+        exchange::readQuestionStatistics(DM1->Q46->databaseName());
+    QList<int> numbers;  // the question of each row
+    for (const exchange::QuestionFigures& q : stats.questions) numbers << q.number;
+    report::PreviewWindow window;
+    window.setWindowTitle(QStringLiteral("Статистика вопросов"));
+    window.setReport(exchange::statisticsReport(stats), exchange::statisticsRows(stats));
+    window.setRowCommand(QStringLiteral("actionGoToQuestion"), QStringLiteral("К вопросу"),
+                         [this, numbers](int row) { showQuestion(numbers.at(row)); });
+    window.showAndWait();
+}
+
+void TForm2::showQuestion(int number) {
+    db::Table& bank = *DM1->Table1;
+    auto shown = [&] {
+        const db::Field& nom = bank.fieldByName(QStringLiteral("Nom"));
+        return !bank.isEmpty() && !nom.isNull() && nom.asFloat() == number;
+    };
+    if (!shown()) {
+        bank.first();
+        while (!shown() && !bank.eof()) bank.next();
+    }
+    if (!shown()) {
+        ui::showErrorMessage(QStringLiteral("Вопроса %1 нет в банке вопросов").arg(number));
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+    DBMemo1->setFocus();
 }
 
 void TForm2::FormClose() {

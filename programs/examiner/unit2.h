@@ -4,7 +4,8 @@
 // question's text and number, the three answers and their one-character weights. The buttons
 // page through the bank and edit and store the question shown; the menu "Администрирование"
 // previews the results sheet, empties the results journal (keeping a copy of it in the
-// archive folder first) and saves the results as a spreadsheet file. Every handler runs through the
+// archive folder first), saves the results as a spreadsheet file and previews the statistics
+// of the questions, from which a question is opened here. Every handler runs through the
 // guard, so a refused operation stops where it failed and its message goes to the standard
 // error box.
 //
@@ -54,6 +55,7 @@ public:
     QAction* N4;  // "Удалить  все результаты"
     QAction* N7;  // a separator
     QAction* N8;  // "Сохранить в Excel…"
+    QAction* N9;  // "Статистика вопросов…"
     QToolBar* ToolBar1;
     QGroupBox* GroupBox1;
     ui::DataMemo* DBMemo1;  // Q
@@ -75,6 +77,14 @@ public:
     void N6Click();       // the results sheet; returns when its preview closes
     void N4Click();       // delete every row of the results journal, keeping a copy first
     void N8Click();       // the results journal to an .xlsx or .csv file the user names
+    // The statistics of the questions in a preview window titled "Статистика вопросов";
+    // returns when it closes. A double click on a question's row, or "К вопросу" with a row
+    // chosen, shows that question here (showQuestion).
+    void N9Click();
+    // Moves to the question numbered `number`, as ">>" moves (a changed question is stored
+    // first), brings this window to the front and puts the focus on the question's text.
+    // Refused with the standard error box when the bank holds no such question.
+    void showQuestion(int number);
 
     // Gives the path N8Click writes to, or the empty text when the user gave none; by default
     // a file dialog whose filter chooses .xlsx or .csv. Tests put their own in its place.

@@ -5,15 +5,15 @@
 #include "exchange/csv_format.h"
 #include "exchange/exchange_error.h"
 #include "exchange/results_export.h"
+#include "libreoffice.h"
 #include "tests/support/temp_database.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zachet;
 using namespace zachet::exchange;
+using zachet::testing::throughLibreOffice;
 
 namespace {
 
@@ -28,34 +28,6 @@ QVariantList journalRow(qint64 id, const QString& fam, const QString& im, const 
         row << (n < weights.size() ? QVariant(weights.at(n)) : QVariant());
     row << summ << itog << prim;
     return row;
-}
-
-// Runs LibreOffice headless on `input`, reading a CSV as a Russian-locale Calc opens a
-// double-clicked file (";" fields, UTF-8, formulas evaluated) and writing the first sheet as
-// CSV with the cells as shown. Returns the cells, or fails the test.
-QList<QStringList> throughLibreOffice(const QString& input, const QTemporaryDir& work) {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
-        qWarning("soffice not found: install libreoffice-calc-nogui (run.sh does)");
-        return {};
-    }
-    const QString outDir = work.filePath(QStringLiteral("out"));
-    QProcess lo;
-    lo.start(soffice,
-             {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("lo")),
-              QStringLiteral("--headless"),
-              QStringLiteral("--infilter=CSV:59,34,76,1,,1049,false,false,false,false,false,,true"),
-              QStringLiteral("--convert-to"),
-              QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1049,false,false,true"),
-              QStringLiteral("--outdir"), outDir, input});
-    if (!lo.waitForFinished(180000) || lo.exitCode() != 0) {
-        qWarning("soffice failed: %s", lo.readAllStandardError().constData());
-        return {};
-    }
-    QFile out(outDir + QLatin1Char('/') + QFileInfo(input).completeBaseName() +
-              QStringLiteral(".csv"));
-    if (!out.open(QIODevice::ReadOnly)) return {};
-    return csv::read(out.readAll()).rows;
 }
 
 }  // namespace

@@ -228,6 +228,48 @@ private slots:
                 text.indexOf(QStringLiteral("Фамилия00100")));
     }
 
+    // A click chooses the row under it (shaded), the command runs on the chosen row, and a
+    // double click chooses and runs at once; elsewhere on the page nothing is chosen.
+    void aRowCommandRunsOnTheRowClicked() {
+        QList<int> ran;
+        preview->setRowCommand(QStringLiteral("actionRow"), QStringLiteral("К строке"),
+                               [&ran](int row) { ran << row; });
+        QAction* command = action("actionRow");
+        QVERIFY(!command->isEnabled());
+        // Where the middle of row `row`'s band is on the page shown, in the view's pixels.
+        auto at = [&](int row) {
+            for (const PlacedBand& band : preview->sheet().pages.at(preview->currentPage()).bands)
+                if (band.kind == BandKind::Detail && band.row == row) {
+                    const double px = view()->logicalDpiX() / 25.4 * preview->zoomFactor();
+                    return QPoint(int(60 * px), int((band.topMm + 3) * px));
+                }
+            return QPoint(-1, -1);
+        };
+        QTest::mouseClick(view(), Qt::LeftButton, {}, at(5));
+        QCOMPARE(preview->chosenRow(), 5);
+        QVERIFY(command->isEnabled());
+        QVERIFY(view()->highlight().has_value());
+        command->trigger();
+        QCOMPARE(ran, QList<int>{5});
+
+        QTest::mouseDClick(view(), Qt::LeftButton, {}, at(7));
+        QCOMPARE(ran, (QList<int>{5, 7}));
+        QCOMPARE(preview->chosenRow(), 7);
+
+        QTest::mouseClick(view(), Qt::LeftButton, {}, QPoint(5, 5));  // the top margin
+        QCOMPARE(preview->chosenRow(), -1);
+        QVERIFY(!command->isEnabled());
+        QVERIFY(!view()->highlight().has_value());
+
+        action("actionNextPage")->trigger();  // rows 39 onwards
+        QTest::mouseDClick(view(), Qt::LeftButton, {}, at(39));
+        QCOMPARE(ran, (QList<int>{5, 7, 39}));
+
+        preview->setSheet(preview->sheet());  // a loaded sheet has no rows behind it
+        QCOMPARE(preview->chosenRow(), -1);
+        QCOMPARE(preview->rowAt(QPointF(60, 40)), -1);
+    }
+
     void waitingEndsWhenTheWindowClosesAndOtherWindowsStayUsable() {
         QLineEdit other;
         other.setObjectName(QStringLiteral("otherWindow"));

@@ -59,6 +59,63 @@ private slots:
         QVERIFY(*loaded == sheet);
     }
 
+    void aBarChartAndTheTextsRoomComeBack() {
+        LaidOutSheet sheet = sheetOf(3);
+        PlacedItem bars;
+        bars.kind = PlacedItem::Kind::Bars;
+        bars.xMm = 20;
+        bars.yMm = 40;
+        bars.x2Mm = 135;
+        bars.y2Mm = 78;
+        bars.values = {0, 2, 1, 5};
+        bars.marks = {40.5, 80};
+        sheet.pages.first().items.append(bars);
+        sheet.pages.first().items.first().widthMm = 57.5;
+        QString error;
+        QVERIFY2(saveSheet(sheet, path, &error), qPrintable(error));
+        const std::optional<LaidOutSheet> loaded = loadSheet(path, &error);
+        QVERIFY2(loaded.has_value(), qPrintable(error));
+        QVERIFY(*loaded == sheet);
+    }
+
+    // A file of the first format (without the room of texts and the bar charts) still loads;
+    // a bar chart in it is no sheet of that format.
+    void aFileOfTheFirstFormatStillLoads_data() {
+        QTest::addColumn<bool>("withBars");
+        QTest::newRow("texts and rules") << false;
+        QTest::newRow("a bar chart") << true;
+    }
+    void aFileOfTheFirstFormatStillLoads() {
+        QFETCH(bool, withBars);
+        const LaidOutSheet sheet = sheetOf(2);
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << sheet.pageWidthMm << sheet.pageHeightMm << quint32(sheet.pages.size());
+        for (const LaidOutPage& page : sheet.pages) {
+            out << quint32(page.bands.size());
+            for (const PlacedBand& band : page.bands)
+                out << quint8(band.kind) << band.topMm << qint32(band.row);
+            out << quint32(page.items.size());
+            for (const PlacedItem& item : page.items) {
+                const quint8 kind = withBars ? quint8(PlacedItem::Kind::Bars) : quint8(item.kind);
+                out << kind << item.xMm << item.yMm << item.x2Mm << qint32(item.penWidthPx)
+                    << item.text.toUtf8() << item.font.family.toUtf8() << item.font.pointSize
+                    << item.font.bold << item.font.italic;
+            }
+        }
+        QByteArray header = sheetFileHeader(payload);
+        header[9] = 1;
+        writeAll(path, header + payload);
+        QString error;
+        const std::optional<LaidOutSheet> loaded = loadSheet(path, &error);
+        QCOMPARE(loaded.has_value(), !withBars);
+        if (loaded)
+            QVERIFY(*loaded == sheet);
+        else
+            QVERIFY2(error.contains(QStringLiteral("повреждён")), qPrintable(error));
+    }
+
     void aBadFileIsRefusedWithAMessage_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
@@ -69,7 +126,7 @@ private slots:
         QTest::newRow("another kind of file") << "text"
                                               << "не является сохранённой ведомостью";
         QTest::newRow("newer format") << "version"
-                                      << "в неизвестном формате (версия 2)";
+                                      << "в неизвестном формате (версия 3)";
         QTest::newRow("header cut short") << "header"
                                           << "повреждён";
         QTest::newRow("cut short") << "truncate"
@@ -93,7 +150,7 @@ private slots:
         else if (damage == QLatin1String("text"))
             bytes = QByteArray("Фамилия;Имя\n");
         else if (damage == QLatin1String("version"))
-            bytes[9] = 2;
+            bytes[9] = 3;
         else if (damage == QLatin1String("header"))
             bytes.truncate(30);
         else if (damage == QLatin1String("truncate"))

@@ -209,6 +209,37 @@ private slots:
         QCOMPARE(detailCounts(sheet), (QList<int>{0, 1, 1, 1, 0}));
         QCOMPARE(pageOf(sheet, BandKind::Summary), 4);
     }
+
+    // A bar chart lands in its box with its marks turned into positions on the paper; a text
+    // keeps the room it has; a field prints bold on the rows where another field is not empty.
+    void barsRoomAndBoldRowsAreLaidOutAsDefined() {
+        ReportDefinition def;
+        def.title = Band{
+            BandKind::Title, 50, {ReportItem::bars(20, 5, 100, 40, {1, 0, 3}, {0.0, 0.25, 1.0})}};
+        ReportItem name = ReportItem::field(0, 0, QStringLiteral("Name"));
+        name.widthMm = 30;
+        name.boldWhenField = QStringLiteral("Flag");
+        def.detail = Band{BandKind::Detail, 5, {name}};
+        TableRows rows({QStringLiteral("Name"), QStringLiteral("Flag")});
+        rows.addRow({QStringLiteral("plain"), QString()});
+        rows.addRow({QStringLiteral("flagged"), QStringLiteral("x")});
+        QCOMPARE(def.fieldNames(), (QStringList{QStringLiteral("Name"), QStringLiteral("Flag")}));
+
+        const LaidOutSheet sheet = layOutSheet(def, rows, kToday);
+        const QVector<PlacedItem>& items = sheet.pages.first().items;
+        QCOMPARE(items.size(), 3);
+        const PlacedItem& bars = items.at(0);
+        QCOMPARE(bars.kind, PlacedItem::Kind::Bars);
+        QCOMPARE(QRectF(QPointF(bars.xMm, bars.yMm), QPointF(bars.x2Mm, bars.y2Mm)),
+                 QRectF(30, 15, 100, 40));  // the band at the 10 mm margins
+        QCOMPARE(bars.values, (QVector<double>{1, 0, 3}));
+        QCOMPARE(bars.marks, (QVector<double>{30, 55, 130}));
+        QCOMPARE(items.at(1).text, QStringLiteral("plain"));
+        QCOMPARE(items.at(1).font.bold, false);
+        QCOMPARE(items.at(1).widthMm, 30.0);
+        QCOMPARE(items.at(2).text, QStringLiteral("flagged"));
+        QCOMPARE(items.at(2).font.bold, true);
+    }
 };
 
 QTEST_GUILESS_MAIN(SheetLayoutTest)

@@ -3,7 +3,9 @@
 // spreadsheet, and the archive of the results journal listed, restored and pruned.
 
 #include "database/database.h"
+#include "exchange/question_stats_files.h"
 #include "exchange/results_export.h"
+#include "tests/exchange/statistics_journal.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_database.h"
 
@@ -54,6 +56,8 @@ private slots:
     void resultsSpreadsheet_data();
     void resultsSpreadsheet();
     void archivesListRestoreAndPrune();
+    void questionStatistics_data();
+    void questionStatistics();
     void targetOptions();
 
 private:
@@ -332,6 +336,45 @@ void TestExchangeCommands::archivesListRestoreAndPrune() {
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.front().fileName, lines[0].section(QLatin1Char(' '), 0, 0));
     QCOMPARE(QDir(db::archive::folderOf(m_db->path())).entryList(QDir::Files).size(), 1);
+}
+
+void TestExchangeCommands::questionStatistics_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("csv") << "stats.csv" << QByteArray("\xEF\xBB\xBF\xE2\x84\x96;");  // "№;"
+    QTest::newRow("xlsx") << "stats.xlsx" << QByteArray("PK");
+    QTest::newRow("pdf") << "stats.PDF" << QByteArray("%PDF-");
+}
+
+void TestExchangeCommands::questionStatistics() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    m_db->exec(QStringLiteral("que.db"), QStringLiteral("DELETE FROM que"));
+    testing::fillStatisticsDatabase(*m_db);
+    const Result r = admin({QStringLiteral("question-stats"), file(name)});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.err, QString());  // nothing but errors goes there
+    // The figures worked out by hand in statistics_journal.h, one a line.
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const char* figure :
+         {"Кандидатов: 5", "Незавершённых тестов: 2", "Средний балл: 25,00", "Медиана: 23",
+          "Стандартное отклонение: 4,69", "Наименьший балл: 21", "Наибольший балл: 34",
+          "Альфа Кронбаха: -0,11", "Стандартная ошибка измерения: 4,95", "Оценка 2 (неуд): 0",
+          "Оценка 3 (удовл): 3", "Балл вне шкалы оценок: 1", "Без группы: 22,00; кандидатов: 1",
+          "Группа 101: 29,50; кандидатов: 2"})
+        QVERIFY2(lines.contains(QString::fromUtf8(figure)), qPrintable(r.out));
+    QCOMPARE(lines.last(), QStringLiteral("Wrote the statistics of 50 questions to ") + file(name));
+    QFile f(file(name));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY2(bytes.startsWith(start), bytes.left(16).toHex().constData());
+    if (name.endsWith(QStringLiteral(".csv")))
+        QCOMPARE(bytes, exchange::statisticsCsv(testing::statisticsOfTheJournal()));
+    if (name.endsWith(QStringLiteral(".xlsx"))) QVERIFY(bytes.contains("xl/worksheets/sheet2.xml"));
+
+    const Result other = admin({QStringLiteral("question-stats"), file(QStringLiteral("s.ods"))});
+    QCOMPARE(other.exitCode, 2);
+    QVERIFY2(other.err.contains(QStringLiteral(".csv, .xlsx or .pdf")), qPrintable(other.err));
 }
 
 void TestExchangeCommands::targetOptions() {

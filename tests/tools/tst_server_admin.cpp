@@ -2,6 +2,7 @@
 // on the tests' private cluster: the tables and roles that `server init` makes, what each role
 // may do through the real server, and a directory moved to the server and back.
 #include "database/database.h"
+#include "tests/exchange/statistics_journal.h"
 #include "tests/support/error_of.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/program_process.h"
@@ -178,6 +179,27 @@ private slots:
                  (QVariantList{qint64(0)}));
         QCOMPARE(PgCluster::instance().column(owner, "SELECT b1 FROM que"),
                  (QVariantList{QStringLiteral("9")}));
+    }
+
+    // The teacher's own login reads what the statistics need: the bank, the journal and the
+    // scale, through an alias of the server.
+    void questionStatisticsThroughTheExaminersLogin() {
+        for (const auto& statement : zachet::testing::statisticsStatements())
+            PgCluster::instance().exec(m_service, statement.sql);
+        const QString login = QStringLiteral("zt_stats_%1").arg(::getpid());
+        const QString teacher = PgCluster::instance().loginService(m_service, login);
+        QCOMPARE(admin({"server", "grant", m_service, "examiner", login}).exitCode, 0);
+        QCOMPARE(admin({"alias", "room", "--service", teacher}).exitCode, 0);
+
+        const QString csv = m_tmp->filePath(QStringLiteral("stats.csv"));
+        const Result r = admin({"question-stats", csv, "--alias", "room"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        for (const char* figure : {"Кандидатов: 5", "Незавершённых тестов: 2",
+                                   "Альфа Кронбаха: -0,11", "Группа 102: 22,00; кандидатов: 2"})
+            QVERIFY2(r.out.contains(QString::fromUtf8(figure)), qPrintable(r.out));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(QStringLiteral("\r\n2;Вопрос 2;5;2,00;5;40,0;").toUtf8()));
     }
 
     void aDirectoryMovesToTheServerAndBack() {

@@ -1,6 +1,7 @@
 #include "examiner_session.h"
 
 #include "programs/examiner/program.h"
+#include "report/preview_window.h"
 #include "ui/data_edit.h"
 #include "ui/data_memo.h"
 
@@ -92,6 +93,27 @@ QString ExaminerSession::text(const QString& name) const {
 int ExaminerSession::run(const std::function<void()>& whileRunning) {
     QTimer::singleShot(0, m_app.get(), whileRunning);
     return m_app->run();
+}
+
+bool ExaminerSession::withPreview(QAction* command,
+                                  const std::function<void(report::PreviewWindow&)>& whileOpen) {
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<report::PreviewWindow*>(w);
+            if (!window || !window->isVisible()) continue;
+            poll.stop();
+            opened = true;
+            if (whileOpen) whileOpen(*window);
+            window->close();
+            return;
+        }
+    });
+    poll.start();
+    command->trigger();  // returns when the preview has closed
+    return opened;
 }
 
 QStringList ExaminerSession::storedQuestions() const {

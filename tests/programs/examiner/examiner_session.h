@@ -13,10 +13,15 @@
 #include "tests/support/temp_database.h"
 #include "ui/application.h"
 
+#include <QAction>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+namespace zachet::report {
+class PreviewWindow;
+}
 
 namespace zachet::testing {
 
@@ -72,6 +77,11 @@ public:
     // `whileRunning` is called once the loop runs (it should close the window). Returns the
     // exit code.
     int run(const std::function<void()>& whileRunning);
+
+    // Triggers `command`, which opens a report's preview and returns when it closes; once the
+    // preview is up, runs `whileOpen` on it and closes it. False when no preview opened.
+    bool withPreview(QAction* command,
+                     const std::function<void(report::PreviewWindow&)>& whileOpen);
 
     // Every question as stored: one line per row, "Id|Nom|Q|Ans1|B1|Ans2|B2|Ans3|B3".
     QStringList storedQuestions() const;

@@ -61,21 +61,10 @@ private:
     // Returns the sheet the preview showed, or nullopt when none opened.
     std::optional<LaidOutSheet> preview(const std::function<void(PreviewWindow&)>& whileOpen = {}) {
         std::optional<LaidOutSheet> seen;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<PreviewWindow*>(w);
-                if (!window || !window->isVisible()) continue;
-                poll.stop();
-                seen = window->sheet();
-                if (whileOpen) whileOpen(*window);
-                window->close();
-                return;
-            }
+        s->withPreview(s->form().N6, [&](PreviewWindow& window) {
+            seen = window.sheet();
+            if (whileOpen) whileOpen(window);
         });
-        poll.start();
-        s->form().N6->trigger();  // returns when the preview has closed
         return seen;
     }
 

@@ -176,15 +176,17 @@ private slots:
         QCOMPARE(top.size(), 1);
         QCOMPARE(top[0]->text(), QStringLiteral("Администрирование"));
         const QList<QAction*> commands = s->form().N1->actions();
-        QCOMPARE(commands.size(), 4);
+        QCOMPARE(commands.size(), 5);
         QCOMPARE(commands[0]->objectName(), QStringLiteral("N6"));
         QCOMPARE(commands[0]->text(), QStringLiteral("Печать ведомости"));
         QCOMPARE(commands[1]->objectName(), QStringLiteral("N4"));
         QCOMPARE(commands[1]->text(), QStringLiteral("Удалить  все результаты"));  // two blanks
-        // After the two, a separator and the spreadsheet file.
+        // After the two, a separator, the spreadsheet file and the questions' statistics.
         QVERIFY(commands[2]->isSeparator());
         QCOMPARE(commands[3]->objectName(), QStringLiteral("N8"));
         QCOMPARE(commands[3]->text(), QStringLiteral("Сохранить в Excel…"));
+        QCOMPARE(commands[4]->objectName(), QStringLiteral("N9"));
+        QCOMPARE(commands[4]->text(), QStringLiteral("Статистика вопросов…"));
         for (QAction* a : commands) QVERIFY(a->shortcut().isEmpty());
     }
 
