@@ -10,28 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
-#include <cstdlib>
 
 using namespace zachet;
 
 int main(int argc, char* argv[]) {
     const QDir corpus = zachet::fuzz::seedCorpus(argc, argv);
-    for (const int rows : {3, 100, -3}) {
-        report::LaidOutSheet sheet =
-            report::layOutSheet(testing::resultsSheetDefinition(),
-                                testing::journalRows(std::abs(rows)), QDate(2024, 5, 20));
-        if (rows < 0) {
-            report::PlacedItem bars;
-            bars.kind = report::PlacedItem::Kind::Bars;
-            bars.xMm = 20;
-            bars.yMm = 56;
-            bars.x2Mm = 135;
-            bars.y2Mm = 94;
-            bars.values = {0, 1, 4, 2};
-            bars.marks = {60, 90};
-            sheet.pages.first().items.append(bars);
-            sheet.pages.first().items.first().widthMm = 40;
-        }
+    for (const int rows : {3, 100, -3}) {  // -3: three rows and a bar chart
+        const report::LaidOutSheet sheet =
+            rows < 0 ? testing::sheetWithBarChart(-rows)
+                     : report::layOutSheet(testing::resultsSheetDefinition(),
+                                           testing::journalRows(rows), QDate(2024, 5, 20));
         const QString name = rows < 0 ? QStringLiteral("seed-3-rows-bars")
                                       : QStringLiteral("seed-%1-rows").arg(rows);
         const QString path = corpus.filePath(name + QStringLiteral(".zqs"));

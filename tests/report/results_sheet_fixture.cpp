@@ -93,4 +93,20 @@ QStringList pageTexts(const QString& pdftotext, const QString& pdf) {
     return pages;
 }
 
+report::LaidOutSheet sheetWithBarChart(int rows) {
+    report::LaidOutSheet sheet =
+        report::layOutSheet(resultsSheetDefinition(), journalRows(rows), QDate(2024, 5, 20));
+    report::PlacedItem bars;
+    bars.kind = report::PlacedItem::Kind::Bars;
+    bars.xMm = 20;
+    bars.yMm = 56;
+    bars.x2Mm = 135;
+    bars.y2Mm = 94;
+    bars.values = {0, 2, 1, 5};
+    bars.marks = {60.5, 90};
+    sheet.pages.first().items.append(bars);
+    sheet.pages.first().items.first().widthMm = 40;
+    return sheet;
+}
+
 }  // namespace zachet::testing

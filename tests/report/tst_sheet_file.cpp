@@ -60,17 +60,7 @@ private slots:
     }
 
     void aBarChartAndTheTextsRoomComeBack() {
-        LaidOutSheet sheet = sheetOf(3);
-        PlacedItem bars;
-        bars.kind = PlacedItem::Kind::Bars;
-        bars.xMm = 20;
-        bars.yMm = 40;
-        bars.x2Mm = 135;
-        bars.y2Mm = 78;
-        bars.values = {0, 2, 1, 5};
-        bars.marks = {40.5, 80};
-        sheet.pages.first().items.append(bars);
-        sheet.pages.first().items.first().widthMm = 57.5;
+        const LaidOutSheet sheet = zachet::testing::sheetWithBarChart(3);
         QString error;
         QVERIFY2(saveSheet(sheet, path, &error), qPrintable(error));
         const std::optional<LaidOutSheet> loaded = loadSheet(path, &error);
