@@ -98,8 +98,6 @@ std::optional<double> gradeOf(const std::map<double, const GradeStep*>& byScore,
     return it->second->grade;
 }
 
-bool sameGrade(const std::optional<double>& a, const std::optional<double>& b) { return a == b; }
-
 }  // namespace
 
 bool QuestionFigures::isAnswerWeight(int w) const {
@@ -202,9 +200,8 @@ void fillGrades(TestFigures& t, const QList<GradeStep>& scale, const std::vector
     std::map<double, const GradeStep*> byScore;  // the first step of a score counts
     for (const GradeStep& step : scale) byScore.emplace(step.score, &step);
     for (const GradeStep& step : scale) {
-        const bool known = std::any_of(t.grades.begin(), t.grades.end(), [&](const GradeCount& g) {
-            return sameGrade(g.grade, step.grade);
-        });
+        const bool known = std::any_of(t.grades.begin(), t.grades.end(),
+                                       [&](const GradeCount& g) { return g.grade == step.grade; });
         if (!known) t.grades.append({step.grade, step.text, 0});
     }
     std::stable_sort(t.grades.begin(), t.grades.end(),
@@ -218,7 +215,7 @@ void fillGrades(TestFigures& t, const QList<GradeStep>& scale, const std::vector
         }
         const std::optional<double> grade = gradeOf(byScore, score);
         for (GradeCount& g : t.grades)
-            if (sameGrade(g.grade, grade)) ++g.candidates;
+            if (g.grade == grade) ++g.candidates;
     }
 }
 
@@ -249,8 +246,7 @@ ScoreHistogram histogramOf(const std::vector<double>& scores, double possible,
         ++h.counts[std::clamp(int(std::floor(s / h.binWidth)), 0, bins - 1)];
     for (qsizetype i = 1; i < scale.size(); ++i) {
         const GradeStep& step = scale.at(i);
-        if (sameGrade(step.grade, scale.at(i - 1).grade) || step.score == scale.at(i - 1).score)
-            continue;
+        if (step.grade == scale.at(i - 1).grade || step.score == scale.at(i - 1).score) continue;
         if (step.score > 0 && step.score < h.axisEnd())
             h.boundaries.append({step.score, step.grade});
     }

@@ -1,6 +1,7 @@
 // "Статистика вопросов…" (N9), in this process: the preview titled "Статистика вопросов" over
 // the journal as it is when chosen, a row per question, and from a question's row (a double
-// click, or "К вопросу") the examiner window on that question, ready to correct it.
+// click, or "К вопросу") the examiner window on that question, ready to correct it; nothing of
+// the journal is held open meanwhile.
 #include "examiner_session.h"
 #include "report/page_view.h"
 #include "report/preview_window.h"
@@ -118,6 +119,14 @@ private slots:
         }));
         QCOMPARE(s->boxes().texts(),
                  QStringList{QStringLiteral("Вопроса 9 нет в банке вопросов.")});
+    }
+
+    // The statistics read the journal once and hold nothing open: the journal can be emptied
+    // while their preview is up.
+    void theJournalCanBeEmptiedMeanwhile() {
+        QVERIFY(statistics([&](PreviewWindow&) { s->form().N4->trigger(); }));
+        QCOMPARE(s->boxes().texts(), QStringList{QStringLiteral("Все записи удалены!")});
+        QCOMPARE(s->journalRowCount(), 0);
     }
 
     void withoutAJournalNoPreviewOpens() {
