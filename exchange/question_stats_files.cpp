@@ -12,9 +12,13 @@ namespace zachet::exchange {
 
 namespace {
 
-QLocale russian() {
-    QLocale locale(QLocale::Russian, QLocale::Russia);
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+// Made once: a figure is shown a thousand times for one page of statistics.
+const QLocale& russian() {
+    static const QLocale locale = [] {
+        QLocale l(QLocale::Russian, QLocale::Russia);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
     return locale;
 }
 

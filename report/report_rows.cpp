@@ -3,7 +3,12 @@
 namespace zachet::report {
 
 TableRows::TableRows(const QStringList& columns) : m_columns(columns) {
-    for (int i = 0; i < columns.size(); ++i) m_indexByName.insert(columns.at(i).toLower(), i);
+    // Each name as given and in lower case: the items of a report name their fields as the
+    // rows do, so a lookup is mostly found at once, without lowering the name first.
+    for (int i = 0; i < columns.size(); ++i) {
+        m_indexByName.insert(columns.at(i), i);
+        m_indexByName.insert(columns.at(i).toLower(), i);
+    }
 }
 
 void TableRows::addRow(const QStringList& texts) {
@@ -13,7 +18,8 @@ void TableRows::addRow(const QStringList& texts) {
 }
 
 QString TableRows::text(int row, const QString& name) const {
-    const auto it = m_indexByName.constFind(name.toLower());
+    auto it = m_indexByName.constFind(name);
+    if (it == m_indexByName.cend()) it = m_indexByName.constFind(name.toLower());
     if (it == m_indexByName.cend()) return QString();
     return m_rows.at(row).at(*it);
 }

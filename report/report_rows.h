@@ -34,7 +34,7 @@ public:
 
 private:
     QStringList m_columns;
-    QHash<QString, int> m_indexByName;  // lower-case name -> column
+    QHash<QString, int> m_indexByName;  // name as given, and in lower case -> column
     QVector<QStringList> m_rows;
 };
 

@@ -151,8 +151,13 @@ void BM_StatisticsPreview(benchmark::State& state) {
 
 BENCHMARK(BM_ExportResults)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuestionStatistics)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResultsSheetPreview)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StatisticsPreview)->Arg(50)->Unit(benchmark::kMillisecond);
+// A few milliseconds each, against the noise of a shared machine: longer runs, more of them.
+BENCHMARK(BM_ResultsSheetPreview)
+    ->Arg(50)
+    ->MinTime(1)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsPreview)->Arg(50)->MinTime(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 QtMessageHandler g_qtMessages = nullptr;
 
@@ -182,7 +187,8 @@ int main(int argc, char** argv) {
     bool ok = reporter.ratio("statistics of 50,000 tests / export-results",
                              "BM_QuestionStatistics/50000", "BM_ExportResults/50000", 1.5);
     ok = reporter.ratio("statistics preview, 50 questions / results sheet, 50 rows",
-                        "BM_StatisticsPreview/50", "BM_ResultsSheetPreview/50", 1.2) &&
+                        "BM_StatisticsPreview/50/min_time:1.000/repeats:9",
+                        "BM_ResultsSheetPreview/50/min_time:1.000/repeats:9", 1.2) &&
          ok;
     return ok ? 0 : 1;
 }
