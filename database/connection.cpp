@@ -97,8 +97,8 @@ std::shared_ptr<Storage> directoryStorage(const QString& directory, bool readOnl
     return std::make_shared<DirectoryStorage>(directory, allTables(), readOnly);
 }
 
-std::shared_ptr<Storage> serverStorage(const QString& service) {
-    return std::make_shared<PgStorage>(service, allTables(), &archiveRows);
+std::shared_ptr<Storage> serverStorage(const QString& service, bool readOnly) {
+    return std::make_shared<PgStorage>(service, allTables(), &archiveRows, readOnly);
 }
 
 std::shared_ptr<Storage> storageForAlias(const QString& alias) {

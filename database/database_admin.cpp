@@ -76,12 +76,13 @@ std::unique_ptr<Database> Database::openAlias(const QString& alias, Access acces
     std::shared_ptr<Storage> storage = storageForAlias(alias);
     if (const QString directory = storage->directory(); !directory.isEmpty())
         return openDirectory(directory, access);
-    // A server's tables are no files: reading them changes none.
+    if (access == Access::ReadOnly) return openService(storage->service(), access);
     return std::unique_ptr<Database>(new Database(QString(), std::move(storage)));
 }
 
-std::unique_ptr<Database> Database::openService(const QString& service) {
-    return std::unique_ptr<Database>(new Database(QString(), serverStorage(service)));
+std::unique_ptr<Database> Database::openService(const QString& service, Access access) {
+    return std::unique_ptr<Database>(
+        new Database(QString(), serverStorage(service, access == Access::ReadOnly)));
 }
 
 QString Database::description() const { return m_storage->description(); }
@@ -110,7 +111,18 @@ void Database::createTable(const TableDefinition& table) {
 
 qint64 Database::rowCount(const QString& tableName) const { return m_storage->rowCount(tableName); }
 
-void Database::setUpServer() { m_storage->setUpServer(); }
+Database::ServerReport Database::setUpServer(bool upgrade) {
+    return m_storage->setUpServer(upgrade);
+}
+
+QStringList Database::serverProblems() { return m_storage->serverProblems(); }
+
+Database::LoginChange Database::makeComputerLogin(const QString& login, const QString& password,
+                                                  bool newPassword) {
+    return m_storage->makeComputerLogin(login, password, newPassword);
+}
+
+Database::ServerAddress Database::serverAddress() { return m_storage->serverAddress(); }
 
 void Database::grantRole(Role role, const QString& login) {
     m_storage->grantRole(role == Role::Candidate ? QStringLiteral("zachet_candidate")

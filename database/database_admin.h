@@ -67,7 +67,8 @@ public:
     static std::unique_ptr<Database> openAlias(const QString& alias,
                                                Access access = Access::ReadWrite);
     // The database on the PostgreSQL server of the libpq service `service`.
-    static std::unique_ptr<Database> openService(const QString& service);
+    static std::unique_ptr<Database> openService(const QString& service,
+                                                 Access access = Access::ReadWrite);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -138,18 +139,49 @@ public:
     // left replaced, and the message names which.
     void restoreTables(const QList<TableDefinition>& tables, const QString& backupDirectory);
 
-    // A server's own set-up, for a Database from openService(); both refuse on a directory.
-    // Makes the tables that are missing and the roles zachet_candidate (reads que and res;
-    // reads, adds and changes rows of test) and zachet_examiner (reads and changes que; reads
-    // and deletes rows of test; reads res), with exactly those rights. The tables' owner is
-    // the account that runs it. Running it again changes nothing that is already right.
-    void setUpServer();
+    // A server's own set-up, for a Database from openService(); each refuses on a directory.
+    //
+    // Makes the tables that are missing, and the roles, side tables, view and functions of a
+    // classroom on a server (database/storage/server/pg_server_setup.h): zachet_candidate, whose
+    // logins register, answer their own rows and read the question texts and the grade scale
+    // through the server's functions and nothing more, and zachet_examiner, which reads and
+    // changes the bank, reads the results and the grade scale and empties the results through
+    // the server's function that archives them. The tables' owner is the account that runs it.
+    // A server set up by an earlier version (whose candidates' login could read the key) is
+    // refused unless `upgrade`, since every computer's programs must then be of this version.
+    // Running it again changes nothing that is already right.
+    struct ServerReport {
+        QStringList changed;     // what it changed, one line each
+        QStringList others;      // what a superuser or the database's owner must still do
+        QStringList statements;  // the SQL for that, to run as such an account
+    };
+    ServerReport setUpServer(bool upgrade = false);
+    // What is wrong with a server's set-up as this login sees it (a login that is a superuser
+    // or owns the tables, settings stored on the login or the database, an earlier version's
+    // rights, a step left to a superuser), one line each; empty when nothing, or on a directory.
+    QStringList serverProblems();
     enum class Role {
         Candidate,
         Examiner
     };
     // Gives the existing login `login` the rights of `role`.
     void grantRole(Role role, const QString& login);
+    // One computer's login, a member of zachet_candidate with a connection limit of 2, made
+    // with `password` when it is not there; one that is there keeps its password unless
+    // `newPassword`. Refuses a role of that name that is no candidate's login.
+    enum class LoginChange {
+        Made,
+        Kept,
+        NewPassword
+    };
+    LoginChange makeComputerLogin(const QString& login, const QString& password, bool newPassword);
+    // How this database's service reaches its server, for the services of the lab's computers.
+    struct ServerAddress {
+        QString host, port, dbname, sslmode, sslrootcert, options;
+        bool overNetwork = false;
+        QString database, schema;  // as the server names them
+    };
+    ServerAddress serverAddress();
 
 private:
     Database(QString directory, std::shared_ptr<Storage> storage);

@@ -35,6 +35,13 @@ int runCheck(const CommandLine& line) {
                  .arg(unshared.size())
                  .arg(database->directory(), group));
     }
+    // A server's: what a lab computer's login must not be, and what it must not find stored.
+    const QStringList problems = database->serverProblems();
+    for (const QString& problem : problems) out() << "  PROBLEM: " << problem << Qt::endl;
+    if (!problems.isEmpty())
+        fail(QStringLiteral("%1 problems found on %2")
+                 .arg(problems.size())
+                 .arg(database->description()));
     return kExitOk;
 }
 
@@ -49,8 +56,10 @@ Command checkCommand() {
                 "matches its field list, with its row count, and what each journal of a table "
                 "holds (its -wal, or one moved aside as test.db-wal.aside); in a "
                 "directory shared with a group, each file a member of the group could "
-                "not write. Writes to no file. "
-                "Exits with 1 when any table fails."),
+                "not write; on a server, a login that is a superuser or owns the tables, "
+                "settings stored on the login or the database, and rights that differ from "
+                "this version's. Writes to no file. "
+                "Exits with 1 when any table fails or any problem is found."),
             {},
             0,
             1,

@@ -23,6 +23,7 @@ public:
     QStringList arguments() const { return m_parser.positionalArguments().mid(1); }
     bool isSet(const QString& option) const { return m_parser.isSet(option); }
     QString value(const QString& option) const { return m_parser.value(option); }
+    QStringList values(const QString& option) const { return m_parser.values(option); }
 
 private:
     const QCommandLineParser& m_parser;

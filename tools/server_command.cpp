@@ -1,6 +1,8 @@
-// server init|grant|import|export: a classroom of many computers on a PostgreSQL server.
+// server init|logins|grant|import|export: a classroom of many computers on a PostgreSQL server.
 //
-//   server init SERVICE                        the three tables and the two roles
+//   server init SERVICE [--upgrade]            the three tables, the roles and the functions
+//                                              (database/storage/pg_server_setup.h)
+//   server logins SERVICE COUNT DIR            one login per lab computer (server_logins.cpp)
 //   server grant SERVICE candidate|examiner LOGIN
 //   server import DIR SERVICE [--replace]      a directory's tables onto the server, Ids kept
 //   server export SERVICE DIR                  the server's tables into a new directory
@@ -12,6 +14,7 @@
 #include "tools/admin_error.h"
 #include "tools/commands.h"
 #include "tools/console.h"
+#include "tools/server_logins.h"
 #include "tools/table_setup.h"
 
 #include <QDir>
@@ -21,13 +24,23 @@ namespace zachet::admin {
 namespace {
 
 const QString kReplace = QStringLiteral("replace");
+const QString kUpgrade = QStringLiteral("upgrade");
 
-int serverInit(const QString& service) {
+int serverInit(const QString& service, bool upgrade) {
     const auto server = db::Database::openService(service);
-    server->setUpServer();
+    const db::Database::ServerReport report = server->setUpServer(upgrade);
+    for (const QString& change : report.changed) out() << "  " << change << Qt::endl;
+    if (report.changed.isEmpty()) out() << "  nothing needed changing" << Qt::endl;
     out() << "The tables que, test and res and the roles zachet_candidate and zachet_examiner "
              "are ready on "
           << server->description() << Qt::endl;
+    if (!report.others.isEmpty()) {
+        out() << "This login may not do the rest; a superuser of the server (or the database's "
+                 "owner) must, once, for example with 'sudo -u postgres psql -d DATABASE':"
+              << Qt::endl;
+        for (const QString& step : report.others) out() << "  - " << step << Qt::endl;
+        for (const QString& sql : report.statements) out() << "    " << sql << ';' << Qt::endl;
+    }
     return checkTables(*server) > 0 ? kExitFailure : kExitOk;
 }
 
@@ -94,7 +107,11 @@ int runServer(const CommandLine& line) {
     };
     if (what == QLatin1String("init")) {
         expect(2);
-        return serverInit(a.at(1));
+        return serverInit(a.at(1), line.isSet(kUpgrade));
+    }
+    if (what == QLatin1String("logins")) {
+        expect(4);
+        return serverLogins(line);
     }
     if (what == QLatin1String("grant")) {
         expect(4);
@@ -114,19 +131,32 @@ int runServer(const CommandLine& line) {
 }  // namespace
 
 Command serverCommand() {
+    QList<QCommandLineOption> options{
+        QCommandLineOption(kReplace, QStringLiteral("import: replace the rows the server holds.")),
+        QCommandLineOption(kUpgrade, QStringLiteral("init: bring a server set up by an earlier "
+                                                    "version to this one, keeping every row."))};
+    options << serverLoginsOptions();
     return {QStringLiteral("server"),
-            {QStringLiteral("server init SERVICE"),
+            {QStringLiteral("server init SERVICE [--upgrade]"),
+             QStringLiteral("server logins SERVICE COUNT DIR [--reset pcNN] [--host HOST] "
+                            "[--root-cert FILE]"),
              QStringLiteral("server grant SERVICE candidate|examiner LOGIN"),
              QStringLiteral("server import DIR SERVICE [--replace]"),
              QStringLiteral("server export SERVICE DIR")},
             QStringLiteral(
                 "A classroom of many computers on the PostgreSQL server of the libpq service "
-                "SERVICE (pg_service.conf; a password only in ~/.pgpass). init makes the tables "
-                "que, test and res and the roles zachet_candidate and zachet_examiner; grant "
-                "gives an existing login one of them; import copies the tables of DIR onto the "
-                "server with their Ids, refusing when the server's tables hold rows (unless "
-                "--replace); export writes the server's tables into DIR."),
-            {QCommandLineOption(kReplace, QStringLiteral("Replace the rows the server holds."))},
+                "SERVICE (pg_service.conf; a password only in ~/.pgpass; over the network only "
+                "with sslmode=verify-full). init makes the tables que, test and res, the roles "
+                "zachet_candidate and zachet_examiner and the functions through which a "
+                "candidate's computer works, says what it changed, and prints what a superuser "
+                "must run when this login may not; --upgrade does so for a server set up by an "
+                "earlier version. logins makes COUNT logins for the lab's computers, one each, "
+                "and writes DIR/pc01 ... with each computer's pgpass and pg_service.conf; run "
+                "again it adds the missing ones, and --reset pcNN gives one a new password. "
+                "grant gives an existing login one of the roles; import copies the tables of DIR "
+                "onto the server with their Ids, refusing when the server's tables hold rows "
+                "(unless --replace); export writes the server's tables into DIR."),
+            options,
             2,
             4,
             runServer};

@@ -23,8 +23,9 @@ class Connection;
 // read-only one never writes to a table file nor makes a file beside one.
 std::shared_ptr<Storage> directoryStorage(const QString& directory, bool readOnly = false);
 // A storage of the engine's tables on the server of the libpq service `service` (PgStorage),
-// connected at once; its archive copies are table files in a folder of the user's.
-std::shared_ptr<Storage> serverStorage(const QString& service);
+// connected at once; its archive copies are table files in a folder of the user's. A
+// read-only one refuses every change.
+std::shared_ptr<Storage> serverStorage(const QString& service, bool readOnly = false);
 
 // The storage a view with `databaseName` works in: a connected Connection's, else the alias of
 // that name (see storageForAlias).

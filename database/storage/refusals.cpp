@@ -25,6 +25,12 @@ void refuseTableInUse(const QString& tableName, WholeTableWork work) {
             .arg(tableName));
 }
 
+void refuseReadOnly(const QString& tableName) {
+    throwEngineError(
+        QStringLiteral("Table '%1' cannot be changed: the database is open only for reading")
+            .arg(tableName));
+}
+
 void refuseKeyPresent(const QString& tableName, const QString& key) {
     throwEngineError(QStringLiteral("Table '%1' already has a row with Id %2; nothing was written")
                          .arg(tableName, key));

@@ -25,6 +25,10 @@ enum class WholeTableWork {
 // "Table 'X' is open in another program or view and cannot be emptied".
 [[noreturn]] void refuseTableInUse(const QString& tableName, WholeTableWork work);
 
+// A change of a table in a storage opened only for reading (Database::Access::ReadOnly):
+// "Table 'X' cannot be changed: the database is open only for reading".
+[[noreturn]] void refuseReadOnly(const QString& tableName);
+
 // A whole-table write found a key already present:
 // "Table 'X' already has a row with Id N; nothing was written".
 [[noreturn]] void refuseKeyPresent(const QString& tableName, const QString& key);

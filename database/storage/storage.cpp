@@ -45,16 +45,25 @@ const TableDefinition* Storage::definitionOf(const QString& tableName) const {
 // Any storage: the rows are read through the storage and handed, with their keys, to its
 // archive writer.
 QString Storage::archiveTable(const QString& tableName) {
-    if (!m_archive)
-        throwEngineError(
-            QStringLiteral("Cannot keep a copy of table '%1' in the archive: the %2 keeps none")
-                .arg(tableName, description()));
     auto reader = openReader(tableName);
     TableRows copy{reader->schema().columns, {}};
     QVector<int> all;
     for (int i = 0; i < copy.columns.size(); ++i) all << i;
     for (const Row& row : reader->select(all, std::nullopt)) copy.rows << row.values;
-    return m_archive(description(), tableName, copy);
+    return keepCopy(tableName, copy);
+}
+
+QString Storage::keepCopy(const QString& tableName, const TableRows& table, const QString& note) {
+    if (!m_archive)
+        throwEngineError(
+            QStringLiteral("Cannot keep a copy of table '%1' in the archive: the %2 keeps none")
+                .arg(tableName, description()));
+    try {
+        return m_archive(description(), tableName, table);
+    } catch (const DatabaseError& e) {
+        if (note.isEmpty()) throw;
+        throwEngineError(e.message() + note);
+    }
 }
 
 // Any storage: the copy first, then the emptying. A table in use is refused before any copy
@@ -85,7 +94,11 @@ void Storage::backupTable(const QString&, const QString&) { noFiles(*this); }
 KeptAs Storage::keepTable(const QString&, const QString&) { noFiles(*this); }
 void Storage::restoreTables(const QStringList&, const QString&) { noFiles(*this); }
 
-void Storage::setUpServer() { noServer(*this); }
+Database::ServerReport Storage::setUpServer(bool) { noServer(*this); }
 void Storage::grantRole(const QString&, const QString&) { noServer(*this); }
+Database::LoginChange Storage::makeComputerLogin(const QString&, const QString&, bool) {
+    noServer(*this);
+}
+Database::ServerAddress Storage::serverAddress() { noServer(*this); }
 
 }  // namespace zachet::db

@@ -214,10 +214,10 @@ public:
     // cannot be made, nothing is deleted. Returns where the copy went. A table in use is
     // refused before any copy is made.
     //
-    // What the copy holds differs between the storages. A directory takes the copy while it
-    // already holds the table exclusively, so no row written meanwhile can miss it. This
-    // default (a server's) holds nothing between the copy and the emptying: a row written in
-    // that moment is deleted without being in the copy.
+    // Each storage takes the copy while it already holds the table exclusively, so no row
+    // written meanwhile can miss it: a directory under its lock file's exclusive lock, a server
+    // in the one transaction that deletes the rows (pg_storage.h). This default, for a storage
+    // of neither kind, holds nothing between the copy and the emptying.
     virtual QString archiveAndEmptyTable(const QString& tableName);
 
     // Backups, where the storage keeps its tables in files (Database's methods of the same
@@ -227,12 +227,18 @@ public:
     virtual KeptAs keepTable(const QString& tableName, const QString& directory);
     virtual void restoreTables(const QStringList& tableNames, const QString& backupDirectory);
 
-    // A server's own set-up (Database::setUpServer and grantRole say what they do), of the
-    // tables the storage was made with; these defaults refuse: "This is done on a database
-    // server, not on directory '...'".
-    virtual void setUpServer();
+    // A server's own set-up (Database's methods of the same names, database_admin.h, say what
+    // they do), of the tables the storage was made with; these defaults refuse: "This is done
+    // on a database server, not on directory '...'", but serverProblems(), which finds none.
+    virtual Database::ServerReport setUpServer(bool upgrade);
+    virtual QStringList serverProblems() { return {}; }
     // `role` is "zachet_candidate" or "zachet_examiner".
     virtual void grantRole(const QString& role, const QString& login);
+    virtual Database::LoginChange makeComputerLogin(const QString& login, const QString& password,
+                                                    bool newPassword);
+    virtual Database::ServerAddress serverAddress();
+    // The libpq service of a storage on a server; empty for one of files.
+    virtual QString service() const { return {}; }
 
 protected:
     // The definitions the storage was made with.
@@ -240,6 +246,10 @@ protected:
     // The definition a table of this name must hold (matched without regard to letter case),
     // or null when the storage was given none for it.
     const TableDefinition* definitionOf(const QString& tableName) const;
+    // Hands `table`, read out of this storage, to the storage's ArchiveWriter and returns where
+    // the copy went; when it cannot be made, throws its message with `note` at the end.
+    QString keepCopy(const QString& tableName, const TableRows& table,
+                     const QString& note = QString());
 
 private:
     QList<TableDefinition> m_tables;

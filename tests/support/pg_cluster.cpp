@@ -47,6 +47,42 @@ void run(const QStringList& command) {
     }
 }
 
+// A throwaway CA in `dir` and a certificate it signs for the address `address`; the server's
+// key is the server user's alone, as the server wants it.
+void makeCertificates(const QString& dir, const QString& address) {
+    const QString ca = dir + QStringLiteral("/ca"), server = dir + QStringLiteral("/server");
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes")};
+    run(QStringList{QStringLiteral("openssl"), QStringLiteral("req"), QStringLiteral("-x509")} +
+        ec +
+        QStringList{QStringLiteral("-keyout"), ca + QStringLiteral(".key"), QStringLiteral("-out"),
+                    ca + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
+                    QStringLiteral("-subj"), QStringLiteral("/CN=zachet test CA"),
+                    QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                    QStringLiteral("-addext"),
+                    QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+    run(QStringList{QStringLiteral("openssl"), QStringLiteral("req")} + ec +
+        QStringList{QStringLiteral("-keyout"), server + QStringLiteral(".key"),
+                    QStringLiteral("-out"), server + QStringLiteral(".csr"),
+                    QStringLiteral("-subj"), QStringLiteral("/CN=") + address});
+    QFile extensions(server + QStringLiteral(".ext"));
+    if (!extensions.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the test cluster's certificate extensions");
+    extensions.write(QStringLiteral("subjectAltName=IP:%1\n").arg(address).toUtf8());
+    extensions.close();
+    run({QStringLiteral("openssl"), QStringLiteral("x509"), QStringLiteral("-req"),
+         QStringLiteral("-in"), server + QStringLiteral(".csr"), QStringLiteral("-CA"),
+         ca + QStringLiteral(".crt"), QStringLiteral("-CAkey"), ca + QStringLiteral(".key"),
+         QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+         QStringLiteral("-extfile"), server + QStringLiteral(".ext"), QStringLiteral("-out"),
+         server + QStringLiteral(".crt")});
+    const QByteArray key = QFile::encodeName(server + QStringLiteral(".key"));
+    if (::geteuid() == 0 && ::chown(key.constData(), 65534, 65534) != 0)
+        throw std::runtime_error("cannot give the test cluster's key to its server");
+    ::chmod(key.constData(), 0600);
+}
+
 PGconn* connectTo(const QString& service) {
     const QByteArray info = "service=" + service.toUtf8();
     PGconn* conn = PQconnectdb(info.constData());
@@ -60,6 +96,8 @@ PGconn* connectTo(const QString& service) {
 }
 
 const char kOwner[] = "zachet";
+
+bool isSocketPath(const QString& host) { return host.startsWith(QLatin1Char('/')); }
 
 // Where the server listens besides its socket (listenOn).
 QString listenAddress;
@@ -92,19 +130,27 @@ PgCluster::PgCluster() : m_server(std::make_unique<Server>()) {
                      {QStringLiteral("-D"), data, QStringLiteral("-U"), QString::fromLatin1(kOwner),
                       QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                       QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}));
+    QStringList tls;
     if (!listenAddress.isEmpty()) {
         QFile hba(data + QStringLiteral("/pg_hba.conf"));
         if (!hba.open(QIODevice::Append))
             throw std::runtime_error("cannot write the test cluster's pg_hba.conf");
-        hba.write("host all all samenet trust\n");
+        hba.write("hostssl all all samenet trust\n");
+        makeCertificates(s.dir.path(), listenAddress);
+        tls << QStringLiteral("-c") << QStringLiteral("ssl=on") << QStringLiteral("-c")
+            << QStringLiteral("ssl_cert_file=") + s.dir.filePath(QStringLiteral("server.crt"))
+            << QStringLiteral("-c")
+            << QStringLiteral("ssl_key_file=") + s.dir.filePath(QStringLiteral("server.key"));
     }
     const QString port = QString::number(listenPort);
-    const QStringList command = asServerUser(
-        serverBinary(QStringLiteral("postgres")),
-        {QStringLiteral("-D"), data, QStringLiteral("-k"), m_socketDir, QStringLiteral("-p"), port,
-         QStringLiteral("-c"), QStringLiteral("listen_addresses=") + listenAddress,
-         QStringLiteral("-c"), QStringLiteral("max_connections=300"), QStringLiteral("-c"),
-         QStringLiteral("shared_buffers=16MB")});
+    const QStringList command =
+        asServerUser(serverBinary(QStringLiteral("postgres")),
+                     QStringList{QStringLiteral("-D"), data, QStringLiteral("-k"), m_socketDir,
+                                 QStringLiteral("-p"), port, QStringLiteral("-c"),
+                                 QStringLiteral("listen_addresses=") + listenAddress,
+                                 QStringLiteral("-c"), QStringLiteral("max_connections=300"),
+                                 QStringLiteral("-c"), QStringLiteral("shared_buffers=16MB")} +
+                         tls);
     s.postgres.setProcessChannelMode(QProcess::MergedChannels);
     s.postgres.setStandardOutputFile(s.dir.filePath(QStringLiteral("server.log")));
     s.postgres.start(command.first(), command.mid(1));
@@ -153,16 +199,27 @@ QString PgCluster::newService() {
 
 void PgCluster::addService(const QString& service, const QString& host, const QString& user,
                            const QString& schema) {
+    QString lines = QStringLiteral(
+                        "host=%1\nport=%2\ndbname=postgres\nuser=%3\n"
+                        "options=-csearch_path=%4\n")
+                        .arg(host)
+                        .arg(listenPort)
+                        .arg(user, schema);
+    if (!isSocketPath(host))
+        lines += QStringLiteral("sslmode=verify-full\nsslrootcert=%1\n").arg(caCertificate());
+    addRawService(service, lines);
+    m_entries << Entry{service, schema};
+}
+
+void PgCluster::addRawService(const QString& name, const QString& lines) {
     QFile services(m_serviceFile);
     if (!services.open(QIODevice::Append))
         throw std::runtime_error("cannot write the test cluster's service file");
-    services.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=postgres\nuser=%4\n"
-                                  "options=-csearch_path=%5\n")
-                       .arg(service, host)
-                       .arg(listenPort)
-                       .arg(user, schema)
-                       .toUtf8());
-    m_entries << Entry{service, schema};
+    services.write(QStringLiteral("[%1]\n%2").arg(name, lines).toUtf8());
+}
+
+QString PgCluster::caCertificate() const {
+    return m_server->dir.filePath(QStringLiteral("ca.crt"));
 }
 
 QString PgCluster::schemaOf(const QString& service) const {

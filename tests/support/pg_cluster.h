@@ -9,8 +9,10 @@
 // Each test database is a schema of its own, reached through a libpq service of its own in the
 // cluster's pg_service.conf ($PGSERVICEFILE is set for this process and its children).
 //
-// A test about the network (a cut cable) has the cluster listen on TCP too: listenOn() before
-// the first instance() names the address and port; clients on the address's subnet are trusted.
+// A test about the network (a cut cable, TLS) has the cluster listen on TCP too: listenOn()
+// before the first instance() names the address and port. Over TCP it speaks TLS only, with a
+// certificate for that address signed by a throwaway CA of its own (made with openssl), and
+// trusts clients on the address's subnet; tcpService() verifies the server against that CA.
 #pragma once
 
 #include <QList>
@@ -34,8 +36,13 @@ public:
     // A service that reaches the same schema as `service` as the login `login`, which is made
     // (without rights of its own) if the cluster does not have it yet.
     QString loginService(const QString& service, const QString& login);
-    // A service that reaches the same schema as `service` over TCP (listenOn's address).
+    // A service that reaches the same schema as `service` over TCP (listenOn's address), with
+    // sslmode=verify-full against the cluster's CA.
     QString tcpService(const QString& service);
+    // The cluster's CA certificate (listenOn only).
+    QString caCertificate() const;
+    // Adds the service `name` with the given lines ("host=...\n...") as they are.
+    void addRawService(const QString& name, const QString& lines);
     // Runs `sql` through `service` (as the cluster's owner); throws std::runtime_error.
     void exec(const QString& service, const QString& sql) const;
     // The first column of every row of `sql`.

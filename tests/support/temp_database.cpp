@@ -1,5 +1,6 @@
 #include "tests/support/temp_database.h"
 
+#include "database/database_admin.h"
 #include "database/storage/files/directory_storage.h"
 #include "database/storage/server/pg_storage.h"
 #include "database/tables.h"
@@ -45,6 +46,22 @@ TempDatabase::~TempDatabase() {
         qputenv("ZACHET_ENGINE_CONFIG", m_previousConfig);
     else
         qunsetenv("ZACHET_ENGINE_CONFIG");
+}
+
+void TempDatabase::setUpServer() const { db::Database::openService(m_service)->setUpServer(); }
+
+QString TempDatabase::loginService(const QString& login, const QString& role, bool useIt) {
+    const QString service = PgCluster::instance().loginService(m_service, login);
+    PgCluster::instance().exec(m_service, QStringLiteral("GRANT %1 TO %2").arg(role, login));
+    if (useIt) useService(service);
+    return service;
+}
+
+void TempDatabase::useService(const QString& service) {
+    QFile ini(configPath());
+    if (!ini.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + configPath().toStdString());
+    ini.write(QStringLiteral("[db]\ndriver=postgresql\nservice=%1\n").arg(service).toUtf8());
 }
 
 namespace {

@@ -36,6 +36,15 @@ public:
     QString filePath(const QString& table) const { return path() + QLatin1Char('/') + table; }
     QString configPath() const { return m_dir.path() + QStringLiteral("/engine.ini"); }
 
+    // On a server: sets it up for a classroom as `zachet-admin server init` does (the roles,
+    // functions and rights of database/storage/pg_server_setup.h).
+    void setUpServer() const;
+    // On a server: a login `login` (made when missing) in the role `role` (zachet_candidate or
+    // zachet_examiner), and its service; the alias db then goes through it when `useIt`.
+    QString loginService(const QString& login, const QString& role, bool useIt = true);
+    // Points the alias db at the server's service `service`.
+    void useService(const QString& service);
+
     // On a server, waits until the server has ended the sessions of every other program that
     // has ended (it notices a closed connection a moment after the process is gone, and only
     // then drops its locks); nothing to wait for with files.

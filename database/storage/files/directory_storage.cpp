@@ -40,10 +40,7 @@ DirectoryStorage::DirectoryStorage(QString directory, QList<TableDefinition> tab
       m_readOnly(readOnly) {}
 
 void DirectoryStorage::checkWritable(const QString& tableName) const {
-    if (m_readOnly)
-        throwEngineError(
-            QStringLiteral("Table '%1' cannot be changed: the database is open only for reading")
-                .arg(tableName));
+    if (m_readOnly) refuseReadOnly(tableName);
 }
 
 FileAccess DirectoryStorage::access() const {

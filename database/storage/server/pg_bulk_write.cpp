@@ -1,6 +1,9 @@
 // The server storage's whole-table work: counting rows, and emptying a table or writing many
 // rows at once (imports, restores), each while the table is held exclusively (the advisory
-// table lock of pg_session.h), so that no program has it open meanwhile.
+// table lock of pg_session.h), so that no program has it open meanwhile. An emptying holds the
+// table in the transaction that deletes the rows, for as long as its copy of them takes; on a
+// server set up for a classroom, the journal is emptied by the server's function
+// (pg_server_setup.h), which keeps the rows in test_archive in the same statement.
 
 #include "database/error.h"
 #include "database/storage/refusals.h"
@@ -34,59 +37,85 @@ private:
     bool m_held = false;
 };
 
-// Rolls back a transaction that was not committed.
-class ServerTransaction {
-public:
-    ServerTransaction(PgSession& session, const QString& table)
-        : m_session(session), m_table(table) {
-        m_session.execute(QStringLiteral("BEGIN"), table);
-    }
-    ~ServerTransaction() {
-        if (m_done) return;
-        try {
-            m_session.execute(QStringLiteral("ROLLBACK"), m_table);
-        } catch (const DatabaseError&) {}
-    }
-    void commit() {
-        m_session.execute(QStringLiteral("COMMIT"), m_table);
-        m_done = true;
-    }
-
-private:
-    PgSession& m_session;
-    QString m_table;
-    bool m_done = false;
-};
-
 }  // namespace
+
+void PgStorage::checkWritable(const QString& tableName) const {
+    if (m_readOnly) refuseReadOnly(tableName);
+}
 
 qint64 PgStorage::rowCount(const QString& tableName) {
     const ServerTable& t = *table(tableName);
-    const PgResult r =
-        m_session->run(QStringLiteral("SELECT count(*) FROM %1").arg(t.sqlTable), {}, tableName);
-    return r.text(0, 0).toLongLong();
+    // A candidate's login reads no rows but its own; the server tells it how many there are.
+    const QString sql = t.ownRowsOnly() ? QStringLiteral("SELECT zachet_journal_size()")
+                                        : QStringLiteral("SELECT count(*) FROM %1").arg(t.sqlTable);
+    return m_session->run(sql, {}, tableName).text(0, 0).toLongLong();
 }
 
 bool PgStorage::isInUse(const QString& tableName) {
-    const ServerTable& t = *table(tableName);
-    ExclusiveHold hold(*m_session, t.number);
-    return !hold.held();
+    return m_session->tableInUse(table(tableName)->number);
 }
 
-void PgStorage::emptyTable(const QString& tableName) {
+void PgStorage::emptyTable(const QString& tableName) { emptyHeldTable(tableName, {}); }
+
+QString PgStorage::archiveAndEmptyTable(const QString& tableName) {
+    QString copy;
+    emptyHeldTable(tableName, [&](const TableRows& rows) {
+        copy = keepCopy(tableName, rows, QStringLiteral("; nothing was deleted"));
+    });
+    return copy;
+}
+
+void PgStorage::emptyHeldTable(const QString& tableName,
+                               const std::function<void(const TableRows&)>& keep) {
+    checkWritable(tableName);
     const ServerTable& t = *table(tableName);
-    ExclusiveHold hold(*m_session, t.number);
-    if (!hold.held()) refuseTableInUse(tableName, WholeTableWork::Emptying);
-    // One statement is one transaction: every row goes, or none.
-    m_session->run(QStringLiteral("DELETE FROM %1").arg(t.sqlTable), {}, tableName);
+    if (m_session->isOpenHere(t.number)) refuseTableInUse(tableName, WholeTableWork::Emptying);
+    // The hold, the rows deleted and the copy kept of them belong to one transaction: a row
+    // written meanwhile is in the copy or stays, and when the copy fails nothing is deleted.
+    PgTransaction transaction(*m_session, tableName);
+    QStringList list;
+    QVector<int> all;
+    for (int c = 0; c < t.schema.columns.size(); ++c) {
+        list << t.column(c);
+        all << c;
+    }
+    PgResult rows;
+    try {
+        if (t.journal && m_session->hasServerFunctions()) {
+            // The server keeps its own copy in test_archive, whoever empties it.
+            rows = m_session->run(QStringLiteral("SELECT %1 FROM zachet_empty_journal()")
+                                      .arg(list.join(QLatin1Char(','))),
+                                  {}, tableName);
+        } else {
+            const PgResult held = m_session->run(
+                QStringLiteral("SELECT pg_try_advisory_xact_lock($1::int4, 0)"),
+                {PgParam{QVariant(PgSession::kTableSpace + t.number), FieldType::Integer}},
+                tableName);
+            if (held.text(0, 0) != "t") refuseTableInUse(tableName, WholeTableWork::Emptying);
+            rows = m_session->run(QStringLiteral("DELETE FROM %1 RETURNING %2")
+                                      .arg(t.sqlTable, list.join(QLatin1Char(','))),
+                                  {}, tableName);
+        }
+    } catch (const DatabaseError&) {
+        if (m_session->lastState() == "ZA002")
+            refuseTableInUse(tableName, WholeTableWork::Emptying);
+        throw;
+    }
+    if (keep) {
+        TableRows deleted{t.schema.columns, {}};
+        for (int i = 0; i < rows.rows(); ++i) deleted.rows << t.values(rows, i, 0, all);
+        keep(deleted);
+    }
+    transaction.commit();
 }
 
 void PgStorage::writeRows(const QString& tableName, const QVector<int>& columns,
                           const QList<QVector<QVariant>>& rows, bool replace) {
+    checkWritable(tableName);
     const ServerTable& t = *table(tableName);
     ExclusiveHold hold(*m_session, t.number);
     if (!hold.held()) refuseTableInUse(tableName, WholeTableWork::Writing);
-    ServerTransaction transaction(*m_session, tableName);
+    PgTransaction transaction(*m_session, tableName);
     if (replace) m_session->run(QStringLiteral("DELETE FROM %1").arg(t.sqlTable), {}, tableName);
     int keyColumn = -1;
     for (int i = 0; i < columns.size(); ++i)

@@ -24,18 +24,25 @@ namespace zachet::db {
     X(PQclear) \
     X(PQcmdTuples) \
     X(PQconnectdbParams) \
+    X(PQconnectStartParams) \
+    X(PQconninfo) \
+    X(PQconninfoFree) \
+    X(PQencryptPasswordConn) \
     X(PQerrorMessage) \
     X(PQexec) \
     X(PQexecParams) \
     X(PQexecPrepared) \
     X(PQfinish) \
+    X(PQfreemem) \
     X(PQgetisnull) \
     X(PQgetlength) \
     X(PQgetvalue) \
+    X(PQhost) \
     X(PQntuples) \
     X(PQprepare) \
     X(PQresultErrorField) \
     X(PQresultStatus) \
+    X(PQsslInUse) \
     X(PQstatus)
 // clang-format on
 

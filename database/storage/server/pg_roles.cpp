@@ -1,8 +1,9 @@
 // The server storage's definitions: making a table with its indexes, and setting a server up
-// with the storage's tables and the two roles of the programs with their rights
-// (Database::setUpServer and grantRole, database_admin.h).
+// with the storage's tables, the two roles of the programs and the functions through which
+// they work (pg_server_setup.h; Database::setUpServer and the rest, database_admin.h).
 
 #include "database/error.h"
+#include "database/storage/server/pg_server_setup.h"
 #include "database/storage/server/pg_session.h"
 #include "database/storage/server/pg_storage.h"
 #include "database/storage/sql_identifier.h"
@@ -26,33 +27,11 @@ QString columnType(const ColumnInfo& c) {
     return {};
 }
 
-// The rights of each role, table by table: exactly what its program needs. Row locks are
-// advisory locks, which need no right.
-const char kRoles[] = R"(
-DO $$
-BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zachet_candidate') THEN
-        CREATE ROLE zachet_candidate NOLOGIN;
-    END IF;
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zachet_examiner') THEN
-        CREATE ROLE zachet_examiner NOLOGIN;
-    END IF;
-    EXECUTE format('GRANT USAGE ON SCHEMA %I TO zachet_candidate, zachet_examiner',
-                   current_schema());
-END
-$$;
-REVOKE ALL ON que, test, res FROM PUBLIC, zachet_candidate, zachet_examiner;
-GRANT SELECT ON que, res TO zachet_candidate;
-GRANT SELECT, INSERT, UPDATE ON test TO zachet_candidate;
-GRANT SELECT, UPDATE ON que TO zachet_examiner;
-GRANT SELECT, DELETE ON test TO zachet_examiner;
-GRANT SELECT ON res TO zachet_examiner;
-)";
-
 }  // namespace
 
 void PgStorage::createTable(const QString& tableName, const QList<ColumnInfo>& columns,
                             const QStringList& lookups) {
+    checkWritable(tableName);
     const auto [number, name] = serverName(tableName);
     if (hasTable(tableName))
         throwEngineError(QStringLiteral("Table '%1' already exists on server '%2'")
@@ -70,10 +49,53 @@ void PgStorage::createTable(const QString& tableName, const QList<ColumnInfo>& c
     m_tables.erase(number);
 }
 
-void PgStorage::setUpServer() {
+Database::ServerReport PgStorage::setUpServer(bool upgrade) {
+    if (!upgrade && server_setup::isEarlierDesign(*m_session))
+        throwEngineError(
+            QStringLiteral("Server '%1' was set up by an earlier version, whose candidates' login "
+                           "may read the answer key and change any result: 'zachet-admin server "
+                           "init %1 --upgrade' brings it to this version (the programs of every "
+                           "computer must then be of this version too)")
+                .arg(m_session->service()));
+    Database::ServerReport report;
     for (const TableDefinition& t : tables())
-        if (!hasTable(t.fileName)) createTable(t.fileName, columnsOf(t), t.lookupFields);
-    m_session->execute(QString::fromLatin1(kRoles));
+        if (!hasTable(t.fileName)) {
+            createTable(t.fileName, columnsOf(t), t.lookupFields);
+            report.changed
+                << QStringLiteral("made the table %1").arg(serverName(t.fileName).second);
+        }
+    const server_setup::Report done = server_setup::setUp(*m_session);
+    report.changed << done.changed;
+    report.others = done.others;
+    report.statements = done.statements;
+    forgetTables();
+    return report;
+}
+
+QStringList PgStorage::serverProblems() { return server_setup::problems(*m_session); }
+
+Database::LoginChange PgStorage::makeComputerLogin(const QString& login, const QString& password,
+                                                   bool newPassword) {
+    switch (server_setup::makeComputerLogin(*m_session, login, password, newPassword)) {
+        case server_setup::LoginChange::Made: return Database::LoginChange::Made;
+        case server_setup::LoginChange::Kept: return Database::LoginChange::Kept;
+        case server_setup::LoginChange::NewPassword: return Database::LoginChange::NewPassword;
+    }
+    return Database::LoginChange::Kept;
+}
+
+Database::ServerAddress PgStorage::serverAddress() {
+    m_session->isGuarded();  // connected, so that the settings are read
+    const ServiceSettings& s = m_session->settings();
+    return {s.host,
+            s.port,
+            s.dbname,
+            s.sslmode,
+            s.sslrootcert,
+            s.options,
+            s.overNetwork,
+            server_setup::databaseName(*m_session),
+            server_setup::schemaName(*m_session)};
 }
 
 void PgStorage::grantRole(const QString& role, const QString& login) {

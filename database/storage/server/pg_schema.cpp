@@ -1,5 +1,6 @@
 // The server storage's names and schema: which of its tables a name stands for, and a table's
-// columns as the server's catalogue (information_schema) gives them.
+// columns as the server's catalogue (pg_catalog, which shows a table's columns to a login
+// without rights on it too) gives them, with what the login may do with the table.
 
 #include "database/error.h"
 #include "database/storage/refusals.h"
@@ -7,6 +8,7 @@
 #include "database/storage/server/pg_storage.h"
 #include "database/storage/server/server_table.h"
 #include "database/storage/sql_identifier.h"
+#include "database/tables.h"
 
 #include <QStringList>
 
@@ -61,13 +63,23 @@ QVector<QVariant> ServerTable::values(const PgResult& r, int row, int first,
 
 // --- PgStorage ---------------------------------------------------------------------------------
 
-PgStorage::PgStorage(const QString& service, QList<TableDefinition> tables, ArchiveWriter archive)
-    : Storage(std::move(tables), std::move(archive)), m_session(PgSession::forService(service)) {}
+PgStorage::PgStorage(const QString& service, QList<TableDefinition> tables, ArchiveWriter archive,
+                     bool readOnly)
+    : Storage(std::move(tables), std::move(archive)),
+      m_session(PgSession::forService(service)),
+      m_readOnly(readOnly) {}
 
 PgStorage::~PgStorage() = default;
 
 QString PgStorage::description() const {
     return QStringLiteral("server '%1'").arg(m_session->service());
+}
+
+QString PgStorage::service() const { return m_session->service(); }
+
+void PgStorage::forgetTables() {
+    m_tables.clear();
+    m_session->readLoginMode();
 }
 
 std::pair<int, QString> PgStorage::serverName(const QString& tableName) const {
@@ -91,8 +103,9 @@ std::pair<int, QString> PgStorage::serverName(const QString& tableName) const {
 bool PgStorage::hasTable(const QString& tableName) {
     const QString name = serverName(tableName).second;
     const PgResult r = m_session->run(
-        QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
-                       "current_schema() AND table_name = $1"),
+        QStringLiteral("SELECT 1 FROM pg_class WHERE relname = $1 AND relkind IN ('r', 'p') AND "
+                       "relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = "
+                       "current_schema())"),
         {PgParam{name, FieldType::Text}}, tableName);
     return r.rows() > 0;
 }
@@ -108,11 +121,16 @@ std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
     auto t = std::make_shared<ServerTable>();
     t->number = number;
     t->name = tableName;
+    t->journal = name == baseName(resultsJournalTable().fileName);
     t->sqlTable = sqlIdentifier(name);
     const PgResult cols = m_session->run(
-        QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_identity "
-                       "FROM information_schema.columns WHERE table_schema = current_schema() "
-                       "AND table_name = $1 ORDER BY ordinal_position"),
+        QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL), CASE WHEN a.atttypmod "
+                       "> 4 THEN a.atttypmod - 4 END, a.attidentity <> '', "
+                       "has_table_privilege(c.oid, 'SELECT') FROM pg_class c JOIN pg_attribute "
+                       "a ON a.attrelid = c.oid WHERE c.relname = $1 AND c.relnamespace = "
+                       "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND "
+                       "c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
+                       "a.attnum"),
         {PgParam{name, FieldType::Text}}, tableName);
     if (cols.rows() == 0)
         throwEngineError(QStringLiteral("Table '%1' not found on server '%2'")
@@ -124,7 +142,7 @@ std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
         for (const FieldDef& f : def.fields)
             if (f.name.compare(column, Qt::CaseInsensitive) == 0) column = f.name;
         const QByteArray type = cols.text(i, 1);
-        const bool identity = cols.text(i, 3) == "YES";
+        const bool identity = cols.text(i, 3) == "t";
         ColumnInfo info{column, FieldType::Memo, 0};
         if (type == "integer" || type == "bigint" || type == "smallint")
             info.type = identity ? FieldType::AutoInc : FieldType::Integer;
@@ -147,6 +165,18 @@ std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
         t->schema.idIsKey ? QStringLiteral("\"id\"") : QStringLiteral("ctid::text AS row_key");
     t->keyColumn = t->schema.idIsKey ? QStringLiteral("\"id\"") : QStringLiteral("ctid");
     t->keyCast = t->schema.idIsKey ? QStringLiteral("::int4") : QStringLiteral("::tid");
+    // A guarded login (a candidate's computer) reads the bank through its stand-ins and writes
+    // the journal through the server's functions.
+    const bool readsAll = cols.text(0, 4) == "t";
+    if (m_session->isGuarded() && t->journal) {
+        t->throughFunctions = true;
+        t->readsAll = readsAll;
+    }
+    if (m_session->isGuarded() && name == baseName(questionBankTable().fileName) && !readsAll) {
+        t->sqlTable = QStringLiteral("que_candidate");
+        t->writable = false;
+    }
+    if (m_readOnly) t->writable = false;
     kept = t;
     return kept;
 }

@@ -7,31 +7,31 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace zachet::db {
 
 namespace {
 
-// Advisory lock key spaces of the engine (the first key of the two-key form); the table number
-// is added to each.
-constexpr int kTableSpace = 0x5A430100;
-constexpr int kRowSpace = 0x5A430200;
+const char* const kKeywords[] = {"service",
+                                 "options",
+                                 "keepalives",
+                                 "keepalives_idle",
+                                 "keepalives_interval",
+                                 "keepalives_count",
+                                 "tcp_user_timeout",
+                                 "connect_timeout",
+                                 "application_name",
+                                 "client_encoding",
+                                 nullptr};
 
-// A client that vanishes (power cut, cable) is noticed by the server within about
-// idle + interval * count = 10 + 5 * 3 = 25 s, and its locks are dropped; tcp_user_timeout
-// bounds unacknowledged writes the same way. Both sides are set: libpq's for the client, the
-// server's settings for the session.
-const char* const kKeywords[] = {"service",          "keepalives",
-                                 "keepalives_idle",  "keepalives_interval",
-                                 "keepalives_count", "tcp_user_timeout",
-                                 "connect_timeout",  "application_name",
-                                 "client_encoding",  nullptr};
-
-const char kSessionSetup[] =
-    "SET synchronous_commit = on; SET DateStyle = ISO; SET extra_float_digits = 1;"
-    "SET tcp_keepalives_idle = 10; SET tcp_keepalives_interval = 5;"
-    "SET tcp_keepalives_count = 3; SET tcp_user_timeout = 25000";
+// What the server offers and what this login may do: the classroom's functions, and whether it
+// may write the results journal itself (the tables' owner) or must go through them.
+const char kLoginMode[] =
+    "SELECT to_regproc('zachet_version') IS NOT NULL, "
+    "COALESCE(has_table_privilege(to_regclass('test'), 'INSERT'), true)";
 
 QByteArray paramText(const PgParam& p) {
     switch (p.type) {
@@ -94,16 +94,29 @@ PgSession::~PgSession() {
 
 void PgSession::connect() {
     if (m_conn) libpq().PQfinish(m_conn);
+    m_conn = nullptr;
     m_prepared.clear();
+    m_settings = checkedService(m_service);  // refuses before any packet is sent
     const QByteArray service = m_service.toUtf8();
+    const QByteArray options = sessionOptions(m_settings);
     // "zachet <program> <pid>": who holds what, for a teacher looking at pg_stat_activity.
     const QByteArray application = QStringLiteral("zachet %1 %2")
                                        .arg(QCoreApplication::applicationName())
                                        .arg(QCoreApplication::applicationPid())
                                        .toUtf8()
                                        .left(63);
-    const char* const values[] = {service.constData(),     "1",    "10",   "5", "3", "25000", "10",
-                                  application.constData(), "UTF8", nullptr};
+    // Keepalives as the server's settings in the options (see pg_service_check.cpp).
+    const char* const values[] = {service.constData(),
+                                  options.constData(),
+                                  "1",
+                                  "10",
+                                  "5",
+                                  "3",
+                                  "25000",
+                                  "10",
+                                  application.constData(),
+                                  "UTF8",
+                                  nullptr};
     m_conn = libpq().PQconnectdbParams(kKeywords, values, 0);
     if (libpq().PQstatus(m_conn) != CONNECTION_OK) {
         const QString why = QString::fromUtf8(libpq().PQerrorMessage(m_conn))
@@ -114,18 +127,29 @@ void PgSession::connect() {
         throwEngineError(QStringLiteral("Cannot connect to the database server of service '%1': %2")
                              .arg(m_service, why));
     }
-    PGresult* setup = libpq().PQexec(m_conn, kSessionSetup);
-    const bool ready = setup && libpq().PQresultStatus(setup) == PGRES_COMMAND_OK;
-    libpq().PQclear(setup);
-    if (!ready) fail(QString());
+    if (m_settings.overNetwork && !isSocketHost(QString::fromUtf8(libpq().PQhost(m_conn))) &&
+        !libpq().PQsslInUse(m_conn)) {
+        libpq().PQfinish(m_conn);
+        m_conn = nullptr;
+        throwEngineError(QStringLiteral("Cannot connect to the database server of service '%1': "
+                                        "the connection is not encrypted (sslmode=verify-full)")
+                             .arg(m_service));
+    }
+    readLoginMode();
     // Views of this program that were open when the connection broke hold their tables again;
     // a row lock that cannot be had again is dropped, and the next write takes it anew.
     for (const auto& [table, count] : m_openTables)
-        if (count > 0) tryLock("pg_try_advisory_lock_shared", kTableSpace + table, 0);
+        if (count > 0) lockCall(LockCall::OpenShared, table);
     for (auto it = m_rowLocks.begin(); it != m_rowLocks.end();)
-        it = tryLock("pg_try_advisory_lock", kRowSpace + it->first, it->second)
-                 ? std::next(it)
-                 : m_rowLocks.erase(it);
+        it = lockCall(LockCall::LockRow, it->first, it->second) ? std::next(it)
+                                                                : m_rowLocks.erase(it);
+}
+
+void PgSession::readLoginMode() {
+    if (!m_conn) ensureConnected();
+    const PgResult mode = run(QString::fromLatin1(kLoginMode));
+    m_serverFunctions = mode.text(0, 0) == "t";
+    m_guarded = m_serverFunctions && mode.text(0, 1) != "t";
 }
 
 void PgSession::ensureConnected() {
@@ -142,6 +166,11 @@ void PgSession::fail(const QString& tableName) {
             QStringLiteral("The connection to the database server of service '%1' was lost (%2); "
                            "what was saved before is kept. Try again")
                 .arg(m_service, why));
+    if (m_lastState == "55P03")  // lock_timeout: some session holds a lock on what this needs
+        throwEngineError(QStringLiteral("%1 on server '%2' is locked by another session; try again")
+                             .arg(tableName.isEmpty() ? QStringLiteral("A table")
+                                                      : QStringLiteral("Table '%1'").arg(tableName),
+                                  m_service));
     if (tableName.isEmpty())
         throwEngineError(QStringLiteral("Database server '%1': %2").arg(m_service, why));
     throwEngineError(
@@ -160,6 +189,7 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
         const bool prepared = made && libpq().PQresultStatus(made) == PGRES_COMMAND_OK;
         if (!prepared && made) m_lastState = libpq().PQresultErrorField(made, PG_DIAG_SQLSTATE);
         libpq().PQclear(made);
+        ++m_roundTrips;
         if (!prepared) fail(tableName);
         name = m_prepared.emplace(sql, id).first;
     }
@@ -176,6 +206,7 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
     }
     PGresult* raw = libpq().PQexecPrepared(m_conn, name->second.constData(), int(values.size()),
                                            values.data(), nullptr, nullptr, 0);
+    ++m_roundTrips;
     const ExecStatusType status = raw ? libpq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (raw) m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
@@ -191,6 +222,7 @@ void PgSession::execute(const QString& sql, const QString& tableName) {
     ensureConnected();
     m_lastState.clear();
     PGresult* raw = libpq().PQexec(m_conn, sql.toUtf8().constData());
+    ++m_roundTrips;
     const ExecStatusType status = raw ? libpq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (raw) m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
@@ -200,12 +232,48 @@ void PgSession::execute(const QString& sql, const QString& tableName) {
     libpq().PQclear(raw);
 }
 
-bool PgSession::tryLock(const char* function, int classId, qint64 objId) {
-    const QByteArray sql = QByteArray("SELECT ") + function + "($1::int4, $2::int4)";
-    const QByteArray a = QByteArray::number(classId), b = QByteArray::number(objId);
-    const char* values[] = {a.constData(), b.constData()};
-    PgResult r(
-        libpq().PQexecParams(m_conn, sql.constData(), 2, nullptr, values, nullptr, nullptr, 0));
+bool PgSession::lockCall(LockCall call, int table, qint64 id) {
+    m_lastState.clear();
+    const bool row = call == LockCall::LockRow || call == LockCall::UnlockRow;
+    const QByteArray key = QByteArray::number((row ? kRowSpace : kTableSpace) + table);
+    const QByteArray number = QByteArray::number(table), rowId = QByteArray::number(id);
+    const QByteArray* token = row ? ownRowToken(table, id) : nullptr;
+    const char* sql = nullptr;
+    std::vector<const char*> values;
+    if (m_guarded && call != LockCall::Exclusive && call != LockCall::UnlockExclusive) {
+        // The server's functions take the lock as the tables' owner, or refuse.
+        switch (call) {
+            case LockCall::OpenShared: sql = "SELECT zachet_open($1::int4)"; break;
+            case LockCall::CloseShared: sql = "SELECT zachet_close($1::int4)"; break;
+            case LockCall::LockRow: sql = "SELECT zachet_lock_row($1::int4, $2::int4, $3)"; break;
+            default: sql = "SELECT zachet_unlock_row($1::int4, $2::int4)"; break;
+        }
+        values = {number.constData(), rowId.constData(), token ? token->constData() : nullptr};
+    } else {
+        switch (call) {
+            case LockCall::OpenShared:
+                sql = "SELECT pg_try_advisory_lock_shared($1::int4, $2::int4)";
+                break;
+            case LockCall::CloseShared:
+                sql = "SELECT pg_advisory_unlock_shared($1::int4, $2::int4)";
+                break;
+            case LockCall::Exclusive:
+            case LockCall::LockRow: sql = "SELECT pg_try_advisory_lock($1::int4, $2::int4)"; break;
+            default: sql = "SELECT pg_advisory_unlock($1::int4, $2::int4)"; break;
+        }
+        values = {key.constData(), row ? rowId.constData() : "0"};
+    }
+    const int count =
+        int(std::count_if(sql, sql + std::strlen(sql), [](char c) { return c == '$'; }));
+    PGresult* raw =
+        libpq().PQexecParams(m_conn, sql, count, nullptr, values.data(), nullptr, nullptr, 0);
+    ++m_roundTrips;
+    if (raw && libpq().PQresultStatus(raw) != PGRES_TUPLES_OK) {
+        m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+        libpq().PQclear(raw);
+        fail(QString());
+    }
+    const PgResult r(raw);
     if (r.rows() != 1) fail(QString());
     const QByteArray answer = r.text(0, 0);
     return answer == "t" || answer.isEmpty();  // unlock functions return void
@@ -214,7 +282,7 @@ bool PgSession::tryLock(const char* function, int classId, qint64 objId) {
 bool PgSession::openTable(int table) {
     ensureConnected();
     int& count = m_openTables[table];
-    if (count == 0 && !tryLock("pg_try_advisory_lock_shared", kTableSpace + table, 0)) return false;
+    if (count == 0 && !lockCall(LockCall::OpenShared, table)) return false;
     ++count;
     return true;
 }
@@ -223,7 +291,7 @@ void PgSession::closeTable(int table) {
     auto it = m_openTables.find(table);
     if (it == m_openTables.end() || it->second == 0) return;
     if (--it->second == 0 && m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
-        tryLock("pg_advisory_unlock_shared", kTableSpace + table, 0);
+        lockCall(LockCall::CloseShared, table);
 }
 
 bool PgSession::isOpenHere(int table) const {
@@ -234,12 +302,26 @@ bool PgSession::isOpenHere(int table) const {
 bool PgSession::lockTableExclusive(int table) {
     ensureConnected();
     if (isOpenHere(table)) return false;
-    return tryLock("pg_try_advisory_lock", kTableSpace + table, 0);
+    return lockCall(LockCall::Exclusive, table);
 }
 
 void PgSession::unlockTableExclusive(int table) {
     if (m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
-        tryLock("pg_advisory_unlock", kTableSpace + table, 0);
+        lockCall(LockCall::UnlockExclusive, table);
+}
+
+bool PgSession::tableInUse(int table) {
+    ensureConnected();
+    if (isOpenHere(table)) return true;
+    if (m_guarded) {
+        // The examiner's: the function tries the exclusive hold for its one statement.
+        const PgResult r = run(QStringLiteral("SELECT zachet_in_use($1)"),
+                               {PgParam{QVariant(table), FieldType::Integer}});
+        return r.text(0, 0) == "t";
+    }
+    if (!lockCall(LockCall::Exclusive, table)) return true;
+    lockCall(LockCall::UnlockExclusive, table);
+    return false;
 }
 
 bool PgSession::lockRow(int table, qint64 key) {
@@ -248,7 +330,7 @@ bool PgSession::lockRow(int table, qint64 key) {
         throwEngineError(
             QStringLiteral("Row %1 cannot be locked: its key is out of range").arg(key));
     if (m_rowLocks.count({table, key})) return false;  // another view of this program has it
-    if (!tryLock("pg_try_advisory_lock", kRowSpace + table, key)) return false;
+    if (!lockCall(LockCall::LockRow, table, key)) return false;
     m_rowLocks.insert({table, key});
     return true;
 }
@@ -256,7 +338,47 @@ bool PgSession::lockRow(int table, qint64 key) {
 void PgSession::unlockRow(int table, qint64 key) {
     if (!m_rowLocks.erase({table, key})) return;
     if (m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
-        tryLock("pg_advisory_unlock", kRowSpace + table, key);
+        lockCall(LockCall::UnlockRow, table, key);
+}
+
+const QByteArray* PgSession::ownRowToken(int table, qint64 id) const {
+    const auto it = m_ownRows.find({table, id});
+    return it == m_ownRows.end() ? nullptr : &it->second;
+}
+
+QList<qint64> PgSession::ownRows(int table) const {
+    QList<qint64> ids;
+    for (auto it = m_ownRows.lower_bound({table, 0});
+         it != m_ownRows.end() && it->first.first == table; ++it)
+        ids << it->first.second;
+    return ids;
+}
+
+QByteArray PgSession::passwordVerifier(const QString& login, const QString& password) {
+    ensureConnected();
+    char* made = libpq().PQencryptPasswordConn(m_conn, password.toUtf8().constData(),
+                                               login.toUtf8().constData(), "scram-sha-256");
+    if (!made) fail(QString());
+    const QByteArray verifier(made);
+    libpq().PQfreemem(made);
+    return verifier;
+}
+
+PgTransaction::PgTransaction(PgSession& session, const QString& tableName)
+    : m_session(session), m_table(tableName) {
+    m_session.execute(QStringLiteral("BEGIN"), m_table);
+}
+
+PgTransaction::~PgTransaction() {
+    if (m_done) return;
+    try {
+        m_session.execute(QStringLiteral("ROLLBACK"), m_table);
+    } catch (const DatabaseError&) {}
+}
+
+void PgTransaction::commit() {
+    m_session.execute(QStringLiteral("COMMIT"), m_table);
+    m_done = true;
 }
 
 QVariant PgSession::value(const PgResult& result, int row, int column, FieldType type) {

@@ -19,18 +19,20 @@
 // A table without an AutoInc column (the grade scale) is keyed by the row's physical place
 // (ctid "(block,offset)"), packed into one number as block * 65536 + offset; the place is
 // stable while nobody rewrites the table, and the grade scale is only read. Locks and the
-// connection: pg_session.h.
+// connection: pg_session.h. A candidate's computer works through the server's functions
+// (pg_server_setup.h), for which pg_candidate.h speaks to the handle and reader.
 //
 // Where the code is, by job: pg_schema.cpp reads a table's columns from the server and names
 // it (server_table.h); pg_table.cpp is the handle of an open table and the reader of a query;
-// pg_roles.cpp makes tables and the two roles; pg_bulk_write.cpp counts, empties and writes
-// tables whole.
+// pg_roles.cpp makes tables and sets the server up (with pg_server_setup.cpp);
+// pg_bulk_write.cpp counts, empties and writes tables whole.
 #pragma once
 
 #include "database/engine_private.h"
 
 #include "database/storage/storage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -43,11 +45,15 @@ class PgStorage final : public Storage {
 public:
     // Connects (once per program and service) to the server of the libpq service `service`.
     // `tables` are the tables the server keeps, numbered from 1 in their order for the locks
-    // (pg_session.h); `archive` keeps archiveTable's copies (storage.h).
-    PgStorage(const QString& service, QList<TableDefinition> tables, ArchiveWriter archive = {});
+    // (pg_session.h); `archive` keeps archiveTable's copies (storage.h). A read-only storage
+    // refuses every change, as a read-only directory does: its views cannot be changed, and
+    // emptying, creating and writing are refused.
+    PgStorage(const QString& service, QList<TableDefinition> tables, ArchiveWriter archive = {},
+              bool readOnly = false);
     ~PgStorage() override;
 
     QString description() const override;                                 // pg_schema.cpp
+    QString service() const override;                                     // pg_schema.cpp
     std::optional<QString> findTable(const QString& tableName) override;  // pg_schema.cpp
 
     std::unique_ptr<TableHandle> openTable(const QString& tableName) override;   // pg_table.cpp
@@ -56,17 +62,31 @@ public:
     // pg_roles.cpp
     void createTable(const QString& tableName, const QList<ColumnInfo>& columns,
                      const QStringList& lookups = {}) override;
-    void setUpServer() override;
+    Database::ServerReport setUpServer(bool upgrade) override;
+    QStringList serverProblems() override;
     void grantRole(const QString& role, const QString& login) override;
+    Database::LoginChange makeComputerLogin(const QString& login, const QString& password,
+                                            bool newPassword) override;
+    Database::ServerAddress serverAddress() override;
 
     // pg_bulk_write.cpp
     qint64 rowCount(const QString& tableName) override;
     bool isInUse(const QString& tableName) override;
     void emptyTable(const QString& tableName) override;
+    // The rows deleted are kept in the copy in the transaction that deletes them, under the
+    // table's exclusive hold (and, on a server set up for a classroom, in test_archive too).
+    QString archiveAndEmptyTable(const QString& tableName) override;
     void writeRows(const QString& tableName, const QVector<int>& columns,
                    const QList<QVector<QVariant>>& rows, bool replace) override;
 
 private:
+    void checkWritable(const QString& tableName) const;
+    // Empties the table in one transaction that holds it exclusively; `keep`, when given, gets
+    // the rows deleted before the transaction commits, and nothing is deleted when it throws.
+    void emptyHeldTable(const QString& tableName,
+                        const std::function<void(const TableRows&)>& keep);
+    // Reads the tables and what this login may do with them afresh, after a set-up.
+    void forgetTables();
     // The number and the server name of `tableName`; a name that is none of the storage's
     // tables is refused before anything reaches the server.
     std::pair<int, QString> serverName(const QString& tableName) const;
@@ -76,6 +96,7 @@ private:
     std::shared_ptr<const ServerTable> table(const QString& tableName);
 
     std::shared_ptr<PgSession> m_session;
+    bool m_readOnly = false;
     std::map<int, std::shared_ptr<const ServerTable>> m_tables;  // by table number, read once
 };
 

@@ -3,6 +3,7 @@
 
 #include "database/error.h"
 #include "database/storage/refusals.h"
+#include "database/storage/server/pg_candidate.h"
 #include "database/storage/server/pg_session.h"
 #include "database/storage/server/pg_storage.h"
 #include "database/storage/server/server_table.h"
@@ -21,13 +22,21 @@ public:
     ~PgTableHandle() override;
 
     const TableSchema& schema() const override { return m_table->schema; }
-    bool isWritable() const override { return true; }
+    bool isWritable() const override { return m_table->writable; }
     void setColumns(const QVector<int>& columns, RowOrder order) override;
-    std::optional<Row> first() override { return one(m_first, {}); }
-    std::optional<Row> last() override { return one(m_last, {}); }
-    std::optional<Row> after(const Row& row) override { return one(m_after, at(row)); }
-    std::optional<Row> before(const Row& row) override { return one(m_before, at(row)); }
-    std::optional<Row> byKey(qint64 key) override { return one(m_byKey, {m_table->keyParam(key)}); }
+    std::optional<Row> first() override {
+        return m_table->ownRowsOnly() ? m_own->first() : one(m_first, {});
+    }
+    std::optional<Row> last() override {
+        return m_table->ownRowsOnly() ? m_own->last() : one(m_last, {});
+    }
+    std::optional<Row> after(const Row& row) override {
+        return m_table->ownRowsOnly() ? m_own->after(row) : one(m_after, at(row));
+    }
+    std::optional<Row> before(const Row& row) override {
+        return m_table->ownRowsOnly() ? m_own->before(row) : one(m_before, at(row));
+    }
+    std::optional<Row> byKey(qint64 key) override;
     void lockRow(qint64 key) override;
     void unlockRow() override;
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
@@ -43,11 +52,13 @@ private:
     bool m_byId = false;
     qint64 m_lockedKey = -1;
     QString m_first, m_last, m_after, m_before, m_byKey;
+    std::unique_ptr<CandidateJournal> m_own;  // a guarded login's journal
 };
 
 PgTableHandle::PgTableHandle(std::shared_ptr<PgSession> session,
                              std::shared_ptr<const ServerTable> table)
     : m_session(std::move(session)), m_table(std::move(table)) {
+    if (m_table->throughFunctions) m_own = std::make_unique<CandidateJournal>(m_session, m_table);
     takeSharedHold(m_table->name, [this] { return m_session->openTable(m_table->number); });
 }
 
@@ -62,6 +73,7 @@ PgTableHandle::~PgTableHandle() {
 
 void PgTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
     m_columns = columns;
+    if (m_own) m_own->setColumns(columns);
     const ServerTable& t = *m_table;
     m_byId = order == RowOrder::Id && !t.schema.idIsKey;
     QStringList list{t.keySelect};
@@ -84,6 +96,13 @@ void PgTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
     m_before = select + QStringLiteral("WHERE %1 < %2 ").arg(key, bound) + desc +
                QStringLiteral(" LIMIT 1");
     m_byKey = select + QStringLiteral("WHERE %1 = $1%2").arg(t.keyColumn, t.keyCast);
+}
+
+std::optional<Row> PgTableHandle::byKey(qint64 key) {
+    if (m_own)
+        if (auto written = m_own->takeWritten(key)) return written;  // as the write returned it
+    if (m_table->ownRowsOnly()) return m_own->byKey(key);
+    return one(m_byKey, {m_table->keyParam(key)});
 }
 
 QList<PgParam> PgTableHandle::at(const Row& row) const {
@@ -122,6 +141,7 @@ void PgTableHandle::update(qint64 key, const QVector<int>& columns,
     if (m_lockedKey == key && !m_session->holdsRow(m_table->number, key) &&
         !m_session->lockRow(m_table->number, key))
         refuseRecordLocked(m_table->name, key);
+    if (m_own) return m_own->update(key, columns, values);
     QStringList sets;
     QList<PgParam> params;
     for (int i = 0; i < columns.size(); ++i) {
@@ -139,6 +159,7 @@ void PgTableHandle::update(qint64 key, const QVector<int>& columns,
 }
 
 qint64 PgTableHandle::insert(const QVector<int>& columns, const QVector<QVariant>& values) {
+    if (m_own) return m_own->insert(columns, values);
     QList<PgParam> params;
     for (int i = 0; i < columns.size(); ++i)
         params << PgParam{values[i], m_table->schema.columns.at(columns[i]).type};
@@ -164,6 +185,7 @@ private:
 
 QList<Row> PgTableReader::select(const QVector<int>& columns,
                                  const std::optional<Condition>& where) {
+    if (m_table->ownRowsOnly()) return CandidateJournal(m_session, m_table).select(columns, where);
     const ServerTable& t = *m_table;
     QStringList list{t.keySelect};
     for (int c : columns)

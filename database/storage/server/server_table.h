@@ -13,13 +13,21 @@
 namespace zachet::db {
 
 struct ServerTable {
-    int number = 0;    // in the storage's tables, from 1: the locks' table number
-    QString name;      // the table's name as asked for ("test.DB"), for messages
-    QString sqlTable;  // quoted server name
+    int number = 0;        // in the storage's tables, from 1: the locks' table number
+    QString name;          // the table's name as asked for ("test.DB"), for messages
+    bool journal = false;  // the results journal (tables.h), which the server's functions know
+    QString sqlTable;      // quoted server name, or the view a login reads it through
     TableSchema schema;
     QString keySelect;  // what SELECT lists for the key
     QString keyColumn;  // what a WHERE compares with the key
     QString keyCast;    // how a bound key is typed ("::int4" or "::tid")
+    // A guarded login (pg_session.h) writes the journal through the server's functions
+    // (pg_candidate.h); `readsAll` when it may read every row rather than only its own.
+    bool throughFunctions = false;
+    bool readsAll = true;
+    bool writable = true;  // false for a read-only storage, and for the bank's stand-ins
+
+    bool ownRowsOnly() const { return throughFunctions && !readsAll; }
 
     // The key of `row` of a result whose column 0 is keySelect.
     qint64 keyOf(const PgResult& r, int row) const;
