@@ -18,7 +18,9 @@ build="$root/build"
 #  - Qt's CMake files want OpenGL and Vulkan headers; libqt6gui6 carries the offscreen and xcb
 #    platform plugins, qt6-qpa-plugins the rest;
 #  - libpq-dev is the client of the server driver; postgresql runs the tests' private cluster;
-#    iproute2's ip makes the network namespace in which a test cuts a client's cable;
+#    iproute2's ip makes the network namespace in which a test cuts a client's cable; openssl
+#    makes the cluster's throwaway certificates, and python3 runs the rogue server that a TLS
+#    test must not give its password to;
 #  - fonts-liberation2 stands in for the programs' Windows fonts; libfontconfig-dev lets the
 #    programs read the font configuration on a thread of their own while they start;
 #  - qt6-translations-l10n has Qt's own Russian texts (file dialogs, edit menus), which the
@@ -32,7 +34,7 @@ build="$root/build"
 packages=(
   g++ cmake ninja-build
   qt6-base-dev libqt6gui6 qt6-qpa-plugins libgl-dev libvulkan-dev
-  libsqlite3-dev libbenchmark-dev libpq-dev postgresql iproute2
+  libsqlite3-dev libbenchmark-dev libpq-dev postgresql iproute2 openssl python3
   pxlib-dev pkg-config libxlsxwriter-dev libxcb1-dev xvfb
   fonts-liberation2 fontconfig libfontconfig-dev qt6-translations-l10n
   poppler-utils

@@ -120,6 +120,28 @@ private slots:
         QVERIFY(q.eof());
     }
 
+    // What `check` opens: nothing it reaches can change, on a directory or on a server.
+    void aReadOnlyDatabaseChangesNothing() {
+        TempDatabase temp;
+        temp.exec(QStringLiteral("test.db"), QStringLiteral("INSERT INTO test (Fam) VALUES ('Я')"));
+        auto db = Database::openAlias(QStringLiteral("db"), Database::Access::ReadOnly);
+        auto view = db->view(resultsJournalTable());
+        view->open();
+        QCOMPARE(errorOf([&] { view->edit(); }),
+                 QStringLiteral("Cannot modify a read-only dataset"));
+        view->close();
+        const QString readOnly = QStringLiteral("open only for reading");
+        QVERIFY(errorOf([&] {
+                    db->appendRows(resultsJournalTable(), {journalRow(9, "Ж")});
+                }).contains(readOnly));
+        Table journal;
+        journal.setDatabaseName(db->databaseName());
+        journal.setTableName(QStringLiteral("test.db"));
+        QVERIFY(errorOf([&] { journal.emptyTable(); }).contains(readOnly));
+        QVERIFY(errorOf([&] { journal.archiveAndEmptyTable(); }).contains(readOnly));
+        QCOMPARE(db->rowCount(QStringLiteral("test.db")), 1);
+    }
+
     void inUseFollowsTheViewsOfThisAndOtherPrograms() {
         TempDatabase temp;
         auto db = Database::openAlias(QStringLiteral("db"));

@@ -48,7 +48,10 @@ TempDatabase::~TempDatabase() {
         qunsetenv("ZACHET_ENGINE_CONFIG");
 }
 
-void TempDatabase::setUpServer() const { db::Database::openService(m_service)->setUpServer(); }
+void TempDatabase::setUpServer() const {
+    // Over the tables made above, which no set-up has given roles yet.
+    db::Database::openService(m_service)->setUpServer(true);
+}
 
 QString TempDatabase::loginService(const QString& login, const QString& role, bool useIt) {
     const QString service = PgCluster::instance().loginService(m_service, login);
