@@ -4,7 +4,10 @@
 #include "tests/support/pg_cluster.h"
 #include "tests/support/temp_database.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +70,8 @@ void collect(const QByteArray& said, int number, ClassResult& r, std::vector<int
                 ++n;  // an answer that failed: nothing is expected of it
             else
                 registered = true;  // the registration that failed
+        } else if (tag == 'P') {
+            r.roundTrips += line.split(' ').value(1).toLongLong();
         } else if (tag == 'T') {
             const QList<QByteArray> t = line.split(' ');
             const qint64 a = t.value(1).toLongLong(), b = t.value(2).toLongLong();
@@ -76,11 +81,31 @@ void collect(const QByteArray& said, int number, ClassResult& r, std::vector<int
     }
 }
 
-std::unique_ptr<QProcess> start(const QStringList& arguments) {
+// `config`, when given, is the engine configuration the process works with.
+std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& config = QString()) {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!config.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZACHET_ENGINE_CONFIG"), config);
+        p->setProcessEnvironment(env);
+    }
     p->start(QStringLiteral(CANDIDATE_PATH), arguments);
     return p;
+}
+
+// A login of its own in `role` on the server of `db`, and an engine configuration whose alias
+// db goes through it, in `dir`; returns the configuration's path.
+QString ownLogin(TempDatabase& db, const QTemporaryDir& dir, const QString& role) {
+    static int made = 0;
+    const QString login =
+        QStringLiteral("zb_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    const QString service = db.loginService(login, role, false);
+    const QString path = dir.filePath(login + QStringLiteral(".ini"));
+    QFile ini(path);
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QStringLiteral("[db]\ndriver=postgresql\nservice=%1\n").arg(service).toUtf8());
+    return path;
 }
 
 // Reads `p`'s output into `said` until it has printed the line `until` (or has ended).
@@ -128,15 +153,23 @@ void stopExaminer(QProcess& examiner, ClassResult& r) {
 void runOne(const ClassSpec& setup, unsigned seed, ClassResult& r) {
     TempDatabase db;
     db.addQuestions(db::kQuestionCount);
+    QTemporaryDir configs;
+    const bool ownLogins = setup.ownLogins && db.onServer();
+    if (ownLogins) db.setUpServer();
+    // Where a candidate finds its tables besides the alias: the directory, or the service.
+    const QString where = db.onServer() ? db.service() : db.path();
     std::vector<std::unique_ptr<QProcess>> candidates;
     for (int c = 0; c < setup.count; ++c)
-        candidates.push_back(
-            start({QString::fromLatin1(setup.mode), QString::number(c), QString::number(seed),
-                   QString::number(setup.pauseMs), db.path()}));
+        candidates.push_back(start(
+            {QString::fromLatin1(setup.mode), QString::number(c), QString::number(seed),
+             QString::number(setup.pauseMs), where},
+            ownLogins ? ownLogin(db, configs, QStringLiteral("zachet_candidate")) : QString()));
     std::unique_ptr<QProcess> examiner;
     if (setup.examinerEveryMs > 0)
-        examiner = start({QStringLiteral("examiner"), QStringLiteral("0"), QString::number(seed),
-                          QString::number(setup.examinerEveryMs), db.path()});
+        examiner =
+            start({QStringLiteral("examiner"), QStringLiteral("0"), QString::number(seed),
+                   QString::number(setup.examinerEveryMs), where},
+                  ownLogins ? ownLogin(db, configs, QStringLiteral("zachet_examiner")) : QString());
     std::vector<QByteArray> said(candidates.size());
     for (size_t c = 0; c < candidates.size(); ++c)
         if (!readUntil(*candidates[c], said[c], "ready")) {

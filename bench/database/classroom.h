@@ -21,16 +21,24 @@ struct ClassResult {
     QList<double> worst;      // the worst answer and its parts, ms
     int emptyingRefused = 0;  // the examiner's attempts to empty the journal, all refused
     int connections = 0;      // the server's client sessions with the whole class started
+    qint64 roundTrips = 0;    // statements the candidates sent the server while answering
+    double roundTripsPerAnswer() const { return answered > 0 ? double(roundTrips) / answered : 0; }
     double answersPerSecond() const { return answerSeconds > 0 ? answered / answerSeconds : 0; }
 };
 
 struct ClassSpec {
-    const char* mode = "engine";  // the candidates' mode: engine or bare
+    // The candidates' mode: engine, bare (SQLite calls on the files) or libpq (one UPDATE per
+    // answer on the server, through libpq alone)
+    const char* mode = "engine";
     int count = 1;
     int pauseMs = 0;  // the longest random pause before an answer
     unsigned seed = 13;
     int rounds = 1;           // classes one after another, each on a fresh database
     int examinerEveryMs = 0;  // an examiner empties the journal this often (0: none)
+    // On a server: the server set up for a classroom, each candidate through a login of its
+    // own (zachet_candidate) and the examiner through zachet_examiner, as in a lab; otherwise
+    // everyone as the tables' owner, whose statements are the engine's plain ones.
+    bool ownLogins = false;
 };
 
 ClassResult runClass(const ClassSpec& setup);

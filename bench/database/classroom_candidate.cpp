@@ -1,17 +1,20 @@
 // One candidate of the classroom benchmark (bench_classroom.cpp), in a process of its own.
 //
-//   classroom_candidate engine|bare|examiner NUMBER SEED PAUSE_MS DIRECTORY
+//   classroom_candidate engine|bare|libpq|examiner NUMBER SEED PAUSE_MS WHERE
 //
 // It opens the results journal and the question bank of the alias db as the test program does
-// (engine), or the two table files with bare SQLite calls (bare), prints "ready", waits for a
+// (engine), or the two table files of the directory WHERE with bare SQLite calls (bare), or the
+// server of the libpq service WHERE with bare libpq calls (libpq), prints "ready", waits for a
 // line on its standard input, then registers and answers the fifty questions, pausing a random
 // 0..PAUSE_MS milliseconds (seeded by SEED and NUMBER) before each answer. It prints one line
 // per step:
 //
 //   R <µs> <µs>     the registration: Insert, Set the five fields, Post, re-position, query 1
 //   A <µs> <µs>...  one answer: Edit, Set Q<n>, Post, close query n, run query n+1; then its
-//                   parts: Edit, Set and Post, the query (bare: the UPDATE, the SELECT)
+//                   parts: Edit, Set and Post, the query (bare: the UPDATE, the SELECT; libpq:
+//                   the UPDATE, one round trip)
 //   E <message>     a step that failed (the candidate goes on)
+//   P <count>       on a server: the statements (round trips) the answers sent it
 //   T <ns> <ns>     the steady clock when the first answer began and the last one ended
 //   done            after the last answer; it then keeps its views open until its standard
 //                   input closes
@@ -24,7 +27,9 @@
 // Candidate NUMBER answers question n with answer ((NUMBER + n) mod 3) + 1, whose weight in the
 // benchmark's question bank is that number; its surname is "Кандидат NUMBER".
 #include "database/database.h"
+#include "database/storage/engines.h"
 #include "database/storage/files/write_wait.h"
+#include "database/storage/server/pg_session.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -33,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <libpq-fe.h>
 #include <memory>
 #include <random>
 #include <sqlite3.h>
@@ -114,7 +120,12 @@ public:
         }
         m_journal.open();
         m_journal.last();
+        const QString service = storageFor(QStringLiteral("db"))->service();
+        if (!service.isEmpty()) m_session = PgSession::forService(service);
     }
+
+    // The statements sent to the server so far; -1 on files.
+    qint64 roundTrips() const { return m_session ? m_session->roundTrips() : -1; }
 
     void registration() {
         m_journal.insert();
@@ -152,6 +163,7 @@ private:
     Connection m_db;
     Table m_journal;
     std::array<std::unique_ptr<Query>, kQuestionCount> m_questions;
+    std::shared_ptr<PgSession> m_session;
 };
 
 // The same writes and reads with bare SQLite calls: the same durability (WAL,
@@ -182,6 +194,8 @@ public:
         sqlite3_close(m_journal);
         sqlite3_close(m_bank);
     }
+
+    qint64 roundTrips() const { return -1; }
 
     void registration() {
         const QByteArray date = QDate::currentDate().toString(Qt::ISODate).toUtf8();
@@ -247,6 +261,61 @@ private:
     qint64 m_row = -1;
 };
 
+// The least a program can do on the server: one UPDATE per answer through libpq, prepared
+// once, with the same durability (synchronous_commit on) and no lock, read or check.
+class LibpqCandidate {
+public:
+    LibpqCandidate(int number, const QString& service) : m_number(number) {
+        const QByteArray info = "service=" + service.toUtf8();
+        m_conn = PQconnectdb(info.constData());
+        if (PQstatus(m_conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(m_conn));
+        prepare("insert",
+                "INSERT INTO test (date, fam, im, otch, grupp) VALUES ($1, $2, $3, $4, $5) "
+                "RETURNING id");
+        for (int n = 1; n <= kQuestionCount; ++n)
+            prepare(QByteArray("q") + QByteArray::number(n),
+                    QStringLiteral("UPDATE test SET q%1 = $1 WHERE id = $2").arg(n).toUtf8());
+    }
+    ~LibpqCandidate() { PQfinish(m_conn); }
+
+    void registration() {
+        const QByteArray date = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+        const QByteArray fam = surname(m_number).toUtf8(), group = QByteArray::number(m_number);
+        const char* values[] = {date.constData(), fam.constData(), "Имя", "Отчество",
+                                group.constData()};
+        m_row = exec("insert", values, 5);
+    }
+    void answer(int n) {
+        const QByteArray weight = QByteArray::number(answerOf(m_number, n));
+        const char* values[] = {weight.constData(), m_row.constData()};
+        exec(QByteArray("q") + QByteArray::number(n), values, 2);
+        mark();
+    }
+    qint64 roundTrips() const { return -1; }
+
+private:
+    void prepare(const QByteArray& name, const QByteArray& sql) {
+        PGresult* r = PQprepare(m_conn, name.constData(), sql.constData(), 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) throw std::runtime_error(PQerrorMessage(m_conn));
+    }
+    QByteArray exec(const QByteArray& name, const char* const* values, int count) {
+        PGresult* r = PQexecPrepared(m_conn, name.constData(), count, values, nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        const QByteArray first =
+            status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : "";
+        PQclear(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+        return first;
+    }
+
+    int m_number;
+    PGconn* m_conn = nullptr;
+    QByteArray m_row;
+};
+
 template <class Candidate>
 int take(Candidate& candidate, int number, unsigned seed, int pauseMs) {
     std::printf("ready\n");
@@ -257,12 +326,16 @@ int take(Candidate& candidate, int number, unsigned seed, int pauseMs) {
     std::uniform_int_distribution<int> pause(0, pauseMs);
     timed('R', [&] { candidate.registration(); });
     Clock::time_point first{}, end{};
+    qint64 roundTrips = 0;
     for (int n = 1; n <= kQuestionCount; ++n) {
         if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         if (n == 1) first = Clock::now();
+        const qint64 before = candidate.roundTrips();
         timed('A', [&] { candidate.answer(n); });
+        roundTrips += candidate.roundTrips() - before;
     }
     end = Clock::now();
+    if (candidate.roundTrips() >= 0) std::printf("P %lld\n", static_cast<long long>(roundTrips));
     std::printf("T %lld %lld\ndone\n", static_cast<long long>(sinceEpochNs(first)),
                 static_cast<long long>(sinceEpochNs(end)));
     std::fflush(stdout);
@@ -305,7 +378,7 @@ int examine(int everyMs) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 6) {
-        std::fprintf(stderr, "usage: %s engine|bare|examiner NUMBER SEED PAUSE_MS DIRECTORY\n",
+        std::fprintf(stderr, "usage: %s engine|bare|libpq|examiner NUMBER SEED PAUSE_MS WHERE\n",
                      argv[0]);
         return 64;
     }
@@ -317,6 +390,10 @@ int main(int argc, char** argv) {
         if (mode == "examiner") return examine(pauseMs);
         if (mode == "bare") {
             BareCandidate candidate(number, QString::fromLocal8Bit(argv[5]));
+            return take(candidate, number, seed, pauseMs);
+        }
+        if (mode == "libpq") {
+            LibpqCandidate candidate(number, QString::fromLocal8Bit(argv[5]));
             return take(candidate, number, seed, pauseMs);
         }
         EngineCandidate candidate(number);
