@@ -84,6 +84,33 @@ private slots:
         QVERIFY(!t->isActive());
     }
 
+    void fieldNamesMatchInAnyLetterCase_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("found");  // empty: none
+        QTest::newRow("as defined") << "Q25"
+                                    << "Q25";
+        QTest::newRow("other case") << "q25"
+                                    << "Q25";
+        QTest::newRow("among names of its length") << "PRIM"
+                                                   << "Prim";
+        QTest::newRow("a shorter name of the family") << "q2"
+                                                      << "Q2";
+        QTest::newRow("no such number") << "Q51"
+                                        << "";
+        QTest::newRow("the calculated field") << "BALL"
+                                              << "ball";
+    }
+    void fieldNamesMatchInAnyLetterCase() {
+        QFETCH(QString, asked);
+        QFETCH(QString, found);
+        auto t = journal();
+        if (found.isEmpty())
+            QCOMPARE(errorOf([&] { t->fieldByName(asked); }),
+                     QStringLiteral("Table1: Field '%1' not found").arg(asked));
+        else
+            QCOMPARE(t->fieldByName(asked).name(), found);
+    }
+
     void openChecksTheFieldList_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QStringList>("fields");  // of the view, defined as in the journal
