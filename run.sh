@@ -28,7 +28,8 @@ build="$root/build"
 #  - poppler-utils turns the results sheet's PDF into text for its tests;
 #  - pxlib-dev (found through pkg-config) is the independent Paradox reader and writer of the
 #    Paradox reader's tests;
-#  - libxlsxwriter-dev (through pkg-config) writes the results as an Excel workbook;
+#  - libxlsxwriter-dev (through pkg-config) writes the results as an Excel workbook (its header
+#    at build time; the programs load the library when they first write a workbook);
 #  - libxcb1-dev (through pkg-config) lets the start-up benchmark watch the X server for the
 #    programs' first window, and xvfb is the X server it starts (no test needs either).
 packages=(

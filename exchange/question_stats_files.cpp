@@ -6,7 +6,6 @@
 
 #include <QLocale>
 #include <cmath>
-#include <xlsxwriter.h>
 
 namespace zachet::exchange {
 
@@ -153,28 +152,26 @@ QByteArray statisticsCsv(const QuestionStatistics& stats) {
 namespace {
 
 void writeQuestionSheet(lxw_workbook* book, const StatisticsTable& table, lxw_format* bold) {
-    lxw_worksheet* page = workbook_add_worksheet(book, "Вопросы");
+    lxw_worksheet* page = xlsx::addSheet(book, "Вопросы");
     xlsx::writeHeader(page, 0, table.header, bold);
     QList<lxw_format*> formats;
     for (const int decimals : table.decimals) {
-        lxw_format* f = workbook_add_format(book);
-        format_set_num_format(f, excelNumberFormat(decimals).constData());
+        lxw_format* f = xlsx::numberFormat(book, excelNumberFormat(decimals));
         formats << f;
     }
     for (int r = 0; r < table.rows.size(); ++r)
         for (int c = 0; c < table.rows.at(r).size(); ++c)
             xlsx::writeCell(page, r + 1, c, table.rows.at(r).at(c), nullptr, formats.at(c));
-    worksheet_set_column(page, 1, 1, 50, nullptr);    // the question
-    worksheet_set_column(page, 2, 7, 13, nullptr);    // the figures
-    worksheet_set_column(page, 18, 18, 22, nullptr);  // the remark
+    xlsx::setColumnWidth(page, 1, 1, 50);    // the question
+    xlsx::setColumnWidth(page, 2, 7, 13);    // the figures
+    xlsx::setColumnWidth(page, 18, 18, 22);  // the remark
 }
 
 // Label | value rows from `row` on; returns the row after them.
 int writeLines(lxw_workbook* book, lxw_worksheet* page, int row, const QList<SummaryLine>& lines) {
     for (const SummaryLine& line : lines) {
         xlsx::writeCell(page, row, 0, line.label);
-        lxw_format* f = workbook_add_format(book);
-        format_set_num_format(f, excelNumberFormat(line.decimals).constData());
+        lxw_format* f = xlsx::numberFormat(book, excelNumberFormat(line.decimals));
         xlsx::writeCell(page, row, 1, cell(line.value), nullptr, f);
         ++row;
     }
@@ -182,7 +179,7 @@ int writeLines(lxw_workbook* book, lxw_worksheet* page, int row, const QList<Sum
 }
 
 void writeSummarySheet(lxw_workbook* book, const TestFigures& t, lxw_format* bold) {
-    lxw_worksheet* page = workbook_add_worksheet(book, "Сводка");
+    lxw_worksheet* page = xlsx::addSheet(book, "Сводка");
     xlsx::writeHeader(page, 0, {QStringLiteral("Показатель"), QStringLiteral("Значение")}, bold);
     int row = writeLines(book, page, 1, summaryFigures(t));
     ++row;
@@ -193,16 +190,15 @@ void writeSummarySheet(lxw_workbook* book, const TestFigures& t, lxw_format* bol
         page, row++,
         {QStringLiteral("Группа"), QStringLiteral("Средний балл"), QStringLiteral("Кандидатов")},
         bold);
-    lxw_format* score = workbook_add_format(book);
-    format_set_num_format(score, excelNumberFormat(kScoreDecimals).constData());
+    lxw_format* score = xlsx::numberFormat(book, excelNumberFormat(kScoreDecimals));
     for (const GroupMean& g : t.groups) {
         xlsx::writeCell(page, row, 0, groupLabel(g));
         xlsx::writeCell(page, row, 1, g.meanScore, nullptr, score);
         xlsx::writeCell(page, row, 2, count(g.candidates));
         ++row;
     }
-    worksheet_set_column(page, 0, 0, 34, nullptr);
-    worksheet_set_column(page, 1, 2, 14, nullptr);
+    xlsx::setColumnWidth(page, 0, 0, 34);
+    xlsx::setColumnWidth(page, 1, 2, 14);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "exchange/xlsx_book.h"
 
 #include "exchange/exchange_error.h"
+#include "exchange/xlsx_library.h"
 
 #include <QDate>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <xlsxwriter.h>
 
 namespace zachet::exchange::xlsx {
 
@@ -19,11 +19,12 @@ namespace {
 // The workbook being written; closed (and so written) by close(), or dropped unwritten.
 class Workbook {
 public:
-    explicit Workbook(const QString& path) : m_book(workbook_new(QFile::encodeName(path))) {}
+    explicit Workbook(const QString& path)
+        : m_book(xlsxWriter().workbook_new(QFile::encodeName(path))) {}
     ~Workbook() {
         // libxlsxwriter writes only when closed; a book given up is still freed that way, and
         // its partial file is removed by the caller.
-        if (m_book) workbook_close(m_book);
+        if (m_book) xlsxWriter().workbook_close(m_book);
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -31,7 +32,7 @@ public:
     lxw_error close() {
         lxw_workbook* book = m_book;
         m_book = nullptr;
-        return workbook_close(book);
+        return xlsxWriter().workbook_close(book);
     }
 
 private:
@@ -48,6 +49,11 @@ void writeBook(const QString& path, const std::function<void(lxw_workbook*)>& fi
         QFile::remove(part);
         return ExchangeError(QStringLiteral("Cannot write '%1': %2").arg(path, why));
     };
+    try {
+        xlsxWriter();  // loaded now, so that a computer without it is told before any file is made
+    } catch (const ExchangeError& e) {
+        throw failed(e.message());
+    }
     {
         // Made here first, so that a folder that is missing or not writable is reported as
         // ours, before the library would print its own complaint.
@@ -58,16 +64,30 @@ void writeBook(const QString& path, const std::function<void(lxw_workbook*)>& fi
         if (!book.get()) throw failed(QStringLiteral("the workbook cannot be made"));
         fill(book.get());
         const lxw_error rc = book.close();
-        if (rc != LXW_NO_ERROR) throw failed(QString::fromUtf8(lxw_strerror(rc)));
+        if (rc != LXW_NO_ERROR) throw failed(QString::fromUtf8(xlsxWriter().lxw_strerror(rc)));
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()))
         throw failed(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+lxw_worksheet* addSheet(lxw_workbook* book, const char* name) {
+    return xlsxWriter().workbook_add_worksheet(book, name);
+}
+
 lxw_format* boldFormat(lxw_workbook* book) {
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
+    lxw_format* bold = xlsxWriter().workbook_add_format(book);
+    xlsxWriter().format_set_bold(bold);
     return bold;
+}
+
+lxw_format* numberFormat(lxw_workbook* book, const QByteArray& pattern) {
+    lxw_format* format = xlsxWriter().workbook_add_format(book);
+    xlsxWriter().format_set_num_format(format, pattern.constData());
+    return format;
+}
+
+void setColumnWidth(lxw_worksheet* sheet, int first, int last, double width) {
+    xlsxWriter().worksheet_set_column(sheet, lxw_col_t(first), lxw_col_t(last), width, nullptr);
 }
 
 void writeCell(lxw_worksheet* sheet, int row, int col, const QVariant& value,
@@ -77,22 +97,23 @@ void writeCell(lxw_worksheet* sheet, int row, int col, const QVariant& value,
     const auto c = lxw_col_t(col);
     switch (value.typeId()) {
         case QMetaType::QString:
-            worksheet_write_string(sheet, r, c, value.toString().toUtf8().constData(), nullptr);
+            xlsxWriter().worksheet_write_string(sheet, r, c, value.toString().toUtf8().constData(),
+                                                nullptr);
             return;
         case QMetaType::QDate: {
             const QDate d = value.toDate();
             lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0.0};
-            worksheet_write_datetime(sheet, r, c, &when, dateFormat);
+            xlsxWriter().worksheet_write_datetime(sheet, r, c, &when, dateFormat);
             return;
         }
-        default: worksheet_write_number(sheet, r, c, value.toDouble(), numberFormat);
+        default: xlsxWriter().worksheet_write_number(sheet, r, c, value.toDouble(), numberFormat);
     }
 }
 
 void writeHeader(lxw_worksheet* sheet, int row, const QStringList& header, lxw_format* bold) {
     for (int c = 0; c < header.size(); ++c)
-        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c),
-                               header.at(c).toUtf8().constData(), bold);
+        xlsxWriter().worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c),
+                                            header.at(c).toUtf8().constData(), bold);
 }
 
 }  // namespace zachet::exchange::xlsx

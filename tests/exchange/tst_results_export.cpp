@@ -5,6 +5,7 @@
 #include "exchange/csv_format.h"
 #include "exchange/exchange_error.h"
 #include "exchange/results_export.h"
+#include "exchange/xlsx_library.h"
 #include "libreoffice.h"
 #include "tests/support/temp_database.h"
 
@@ -46,6 +47,8 @@ private slots:
     void libreOfficeSeesTheColumns();
     void libreOfficeReadsTheWorkbook();
     void unwritableFileIsNamed();
+    void unloadableExcelLibraryIsNamed_data();
+    void unloadableExcelLibraryIsNamed();
 
 private:
     ResultsSheet sheet() const { return readResultsSheet(QStringLiteral("db")); }
@@ -190,6 +193,27 @@ void TestResultsExport::unwritableFileIsNamed() {
             QVERIFY2(e.message().startsWith(QStringLiteral("Cannot write '%1'").arg(path)),
                      qPrintable(e.message()));
         }
+    }
+}
+
+void TestResultsExport::unloadableExcelLibraryIsNamed_data() {
+    QTest::addColumn<QByteArray>("library");
+    QTest::newRow("missing") << QByteArray("/nonexistent/libxlsxwriter.so.4");
+    QTest::newRow("another library") << QByteArray("libc.so.6");  // lacks the functions
+}
+
+// A computer without libxlsxwriter4 writes no workbook, and is told which package it needs.
+void TestResultsExport::unloadableExcelLibraryIsNamed() {
+    QFETCH(QByteArray, library);
+    try {
+        loadXlsxWriter(library);
+        QFAIL("loaded");
+    } catch (const ExchangeError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("the Excel library %1 cannot be loaded (")
+                                            .arg(QString::fromLatin1(library))),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().endsWith(QStringLiteral("install the package libxlsxwriter4")),
+                 qPrintable(e.message()));
     }
 }
 
