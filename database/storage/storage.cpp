@@ -66,15 +66,6 @@ QString Storage::keepCopy(const QString& tableName, const TableRows& table, cons
     }
 }
 
-// Any storage: the copy first, then the emptying. A table in use is refused before any copy
-// is made, so that a refused command leaves no archive behind.
-QString Storage::archiveAndEmptyTable(const QString& tableName) {
-    if (isInUse(tableName)) emptyTable(tableName);  // refuses with the engine's message
-    const QString copy = archiveTable(tableName);
-    emptyTable(tableName);
-    return copy;
-}
-
 namespace {
 
 [[noreturn]] void noFiles(const Storage& storage) {

@@ -216,9 +216,8 @@ public:
     //
     // Each storage takes the copy while it already holds the table exclusively, so no row
     // written meanwhile can miss it: a directory under its lock file's exclusive lock, a server
-    // in the one transaction that deletes the rows (pg_storage.h). This default, for a storage
-    // of neither kind, holds nothing between the copy and the emptying.
-    virtual QString archiveAndEmptyTable(const QString& tableName);
+    // in the one transaction that deletes the rows (pg_storage.h).
+    virtual QString archiveAndEmptyTable(const QString& tableName) = 0;
 
     // Backups, where the storage keeps its tables in files (Database's methods of the same
     // names, database_admin.h, say what they do). These defaults refuse.
