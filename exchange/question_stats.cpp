@@ -40,9 +40,7 @@ Sum centred(Sum n, Sum sum, Sum squares) {
 }
 
 std::optional<int> digitOf(const QString& weight) {
-    if (weight.size() != 1 || weight.front() < QLatin1Char('0') ||
-        weight.front() > QLatin1Char('9'))
-        return std::nullopt;
+    if (!isDigitWeight(weight)) return std::nullopt;
     return weight.front().unicode() - '0';
 }
 
@@ -106,8 +104,8 @@ bool QuestionFigures::isAnswerWeight(int w) const {
 }
 
 struct StatisticsBuilder::Sums {
-    std::array<QuestionFigures, kStatisticsQuestions> bank;  // what the bank says today
-    std::array<QuestionSums, kStatisticsQuestions> questions;
+    std::array<QuestionFigures, db::kQuestionCount> bank;  // what the bank says today
+    std::array<QuestionSums, db::kQuestionCount> questions;
     QList<GradeStep> scale;  // ascending by score
     int partial = 0;
     Sum s = 0, ss = 0;
@@ -117,9 +115,9 @@ struct StatisticsBuilder::Sums {
 
 StatisticsBuilder::StatisticsBuilder(const QList<Question>& bank, const QList<GradeStep>& scale)
     : m_sums(std::make_unique<Sums>()) {
-    for (int i = 0; i < kStatisticsQuestions; ++i) m_sums->bank[size_t(i)].number = i + 1;
+    for (int i = 0; i < db::kQuestionCount; ++i) m_sums->bank[size_t(i)].number = i + 1;
     for (const Question& q : bank) {
-        if (q.number < 1 || q.number > kStatisticsQuestions) continue;
+        if (q.number < 1 || q.number > db::kQuestionCount) continue;
         QuestionFigures& f = m_sums->bank[size_t(q.number - 1)];
         if (f.inBank) continue;  // the first row of a number is the question
         f.inBank = true;
@@ -177,7 +175,7 @@ void fillScoreFigures(TestFigures& t, std::vector<double> scores, Sum sum, Sum s
     t.highest = scores.back();
 }
 
-void fillAlpha(TestFigures& t, const std::array<QuestionSums, kStatisticsQuestions>& questions,
+void fillAlpha(TestFigures& t, const std::array<QuestionSums, db::kQuestionCount>& questions,
                Sum sum, Sum squares) {
     const Sum n = t.completed;
     if (t.completed < 2) return;
@@ -321,7 +319,7 @@ QuestionStatistics readQuestionStatistics(const QString& databaseName) {
 
     StatisticsBuilder builder(questionsFromRows(bankRows), scale);
     QStringList columns{QStringLiteral("Grupp")};
-    for (int n = 1; n <= kStatisticsQuestions; ++n) columns << QStringLiteral("Q%1").arg(n);
+    for (int n = 1; n <= db::kQuestionCount; ++n) columns << QStringLiteral("Q%1").arg(n);
     columns << QStringLiteral("Summ");
     JournalRow row;
     readRows(databaseName,
@@ -329,9 +327,9 @@ QuestionStatistics readQuestionStatistics(const QString& databaseName) {
               fromClause(db::resultsJournalTable())},
              [&](db::Query& q) {
                  row.group = q.field(0).asString();
-                 for (int n = 0; n < kStatisticsQuestions; ++n)
+                 for (int n = 0; n < db::kQuestionCount; ++n)
                      row.weights[size_t(n)] = numberOf(q.field(n + 1));
-                 row.score = numberOf(q.field(kStatisticsQuestions + 1));
+                 row.score = numberOf(q.field(db::kQuestionCount + 1));
                  builder.add(row);
              });
     return builder.result();

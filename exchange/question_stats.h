@@ -29,6 +29,7 @@
 // for the median), so the whole journal is read once and nothing is asked per question.
 #pragma once
 
+#include "database/tables.h"
 #include "exchange/question_bank.h"
 
 #include <QList>
@@ -40,8 +41,7 @@
 
 namespace zachet::exchange {
 
-inline constexpr int kStatisticsQuestions = 50;  // Q1..Q50 of the journal
-inline constexpr int kWeightValues = 10;         // the weights 0..9
+inline constexpr int kWeightValues = 10;  // the weights 0..9
 
 struct QuestionFigures {
     int number = 0;  // 1..50
@@ -117,8 +117,8 @@ struct QuestionStatistics {
 // One row of the results journal, as far as the statistics use it.
 struct JournalRow {
     QString group;
-    std::array<std::optional<double>, kStatisticsQuestions> weights;  // Q1..Q50; empty: nullopt
-    std::optional<double> score;                                      // Summ; empty: partial
+    std::array<std::optional<double>, db::kQuestionCount> weights;  // Q1..Q50; empty: nullopt
+    std::optional<double> score;                                    // Summ; empty: partial
 };
 
 class StatisticsBuilder {
