@@ -26,10 +26,6 @@ gid_t groupOf(const QString& name) {
     fail(QStringLiteral("there is no group '%1' on this computer").arg(name));
 }
 
-QString modeText(mode_t mode) {
-    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
-}
-
 // Gives `path` to the group `gid`, readable and writable by it (a folder searchable and setgid
 // too); prints what it changed. Returns false, printing why, when the system refuses.
 bool share(const QString& path, const QString& name, gid_t gid) {

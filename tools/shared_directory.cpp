@@ -27,6 +27,10 @@ QString groupName(gid_t gid) {
     return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
 }
 
+QString modeText(mode_t mode) {
+    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
+}
+
 QStringList engineFiles(const db::Database& database) {
     QStringList files{database.directory()};
     for (const db::TableDefinition& t : db::allTables()) {
@@ -59,9 +63,8 @@ QStringList sharingProblems(const db::Database& database, QString* group) {
         const QString name = path == database.directory()
                                  ? QStringLiteral("the directory")
                                  : QDir(database.directory()).relativeFilePath(path);
-        const QString now = QStringLiteral("group %1, mode %2")
-                                .arg(groupName(st.st_gid))
-                                .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        const QString now =
+            QStringLiteral("group %1, mode %2").arg(groupName(st.st_gid), modeText(st.st_mode));
         if (st.st_gid != dir.st_gid)
             problems << QStringLiteral("%1 (%2) is not in group %3").arg(name, now, *group);
         else if ((st.st_mode & neededBits(st)) != neededBits(st))

@@ -24,6 +24,8 @@ QStringList engineFiles(const db::Database& database);
 
 // "users" for the gid, or its number when the system has no name for it.
 QString groupName(gid_t gid);
+// The permission bits of `mode` in octal, as chmod takes them: "0664", "2775".
+QString modeText(mode_t mode);
 
 // For a directory shared with a group (group-writable or setgid): a line for each engine file
 // that a member of the directory's group could not write, and in *group the group's name.
