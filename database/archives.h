@@ -16,7 +16,7 @@
 // An archive file is an ordinary table file (table_file_format.h) and opens like any table of
 // a Database on the archive folder. Files being written carry a ".part" suffix until they are
 // complete and synced; they are never listed, and those a killed program left are removed by
-// the next copy or by sweep() (storage/archive_folder.h).
+// the next copy or by sweep() (storage/files/archive_folder.h).
 #pragma once
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // What the journals of a table hold (Database::journals): the table's -wal and those moved
-// aside beside it, read without SQLite (storage/journal_rows.h).
+// aside beside it, read without SQLite (storage/files/journal_rows.h).
 
 #include "database/database_admin.h"
 #include "database/storage/files/journal_rows.h"

@@ -1,7 +1,7 @@
 // server init|logins|grant|import|export: a classroom of many computers on a PostgreSQL server.
 //
 //   server init SERVICE [--upgrade]            the three tables, the roles and the functions
-//                                              (database/storage/pg_server_setup.h)
+//                                              (database/storage/server/pg_server_setup.h)
 //   server logins SERVICE COUNT DIR            one login per lab computer (server_logins.cpp)
 //   server grant SERVICE candidate|examiner LOGIN
 //   server import DIR SERVICE [--replace]      a directory's tables onto the server, Ids kept

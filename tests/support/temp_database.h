@@ -37,7 +37,7 @@ public:
     QString configPath() const { return m_dir.path() + QStringLiteral("/engine.ini"); }
 
     // On a server: sets it up for a classroom as `zachet-admin server init` does (the roles,
-    // functions and rights of database/storage/pg_server_setup.h).
+    // functions and rights of database/storage/server/pg_server_setup.h).
     void setUpServer() const;
     // On a server: a login `login` (made when missing) in the role `role` (zachet_candidate or
     // zachet_examiner), and its service; the alias db then goes through it when `useIt`.
