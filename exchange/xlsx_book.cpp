@@ -60,11 +60,17 @@ void writeBook(const QString& path, const std::function<void(lxw_workbook*)>& fi
         QFile probe(part);
         if (!probe.open(QIODevice::WriteOnly)) throw failed(probe.errorString());
         probe.close();
-        Workbook book(part);
-        if (!book.get()) throw failed(QStringLiteral("the workbook cannot be made"));
-        fill(book.get());
-        const lxw_error rc = book.close();
-        if (rc != LXW_NO_ERROR) throw failed(QString::fromUtf8(xlsxWriter().lxw_strerror(rc)));
+        try {
+            Workbook book(part);
+            if (!book.get()) throw failed(QStringLiteral("the workbook cannot be made"));
+            fill(book.get());
+            const lxw_error rc = book.close();
+            if (rc != LXW_NO_ERROR) throw failed(QString::fromUtf8(xlsxWriter().lxw_strerror(rc)));
+        } catch (...) {
+            // A book given up (by `fill` too) was written by its destructor: not left behind.
+            QFile::remove(part);
+            throw;
+        }
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()))
         throw failed(QString::fromLocal8Bit(std::strerror(errno)));

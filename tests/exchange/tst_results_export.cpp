@@ -5,6 +5,7 @@
 #include "exchange/csv_format.h"
 #include "exchange/exchange_error.h"
 #include "exchange/results_export.h"
+#include "exchange/xlsx_book.h"
 #include "exchange/xlsx_library.h"
 #include "libreoffice.h"
 #include "tests/support/temp_database.h"
@@ -47,6 +48,7 @@ private slots:
     void libreOfficeSeesTheColumns();
     void libreOfficeReadsTheWorkbook();
     void unwritableFileIsNamed();
+    void workbookGivenUpLeavesNothing();
     void unloadableExcelLibraryIsNamed_data();
     void unloadableExcelLibraryIsNamed();
 
@@ -194,6 +196,22 @@ void TestResultsExport::unwritableFileIsNamed() {
                      qPrintable(e.message()));
         }
     }
+}
+
+// A workbook whose filling fails is neither at its path nor beside it as a partial file.
+void TestResultsExport::workbookGivenUpLeavesNothing() {
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("given-up.xlsx"));
+    try {
+        xlsx::writeBook(path, [](lxw_workbook* book) {
+            xlsx::addSheet(book, "Sheet");
+            throw ExchangeError(QStringLiteral("stopped"));
+        });
+        QFAIL("written");
+    } catch (const ExchangeError& e) {
+        QCOMPARE(e.message(), QStringLiteral("stopped"));
+    }
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestResultsExport::unloadableExcelLibraryIsNamed_data() {
