@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +74,7 @@ void collect(const QByteArray& said, int number, ClassResult& r, std::vector<int
                 registered = true;  // the registration that failed
         } else if (tag == 'P') {
             r.roundTrips += line.split(' ').value(1).toLongLong();
+            r.statements += line.split(' ').value(2).toLongLong();
         } else if (tag == 'T') {
             const QList<QByteArray> t = line.split(' ');
             const qint64 a = t.value(1).toLongLong(), b = t.value(2).toLongLong();
@@ -159,11 +162,13 @@ void runOne(const ClassSpec& setup, unsigned seed, ClassResult& r) {
     // Where a candidate finds its tables besides the alias: the directory, or the service.
     const QString where = db.onServer() ? db.service() : db.path();
     std::vector<std::unique_ptr<QProcess>> candidates;
-    for (int c = 0; c < setup.count; ++c)
+    for (int c = 0; c < setup.count; ++c) {
         candidates.push_back(start(
             {QString::fromLatin1(setup.mode), QString::number(c), QString::number(seed),
              QString::number(setup.pauseMs), where},
             ownLogins ? ownLogin(db, configs, QStringLiteral("zachet_candidate")) : QString()));
+        r.pids << candidates.back()->processId();
+    }
     std::unique_ptr<QProcess> examiner;
     if (setup.examinerEveryMs > 0)
         examiner =
@@ -213,6 +218,54 @@ ClassResult runClass(const ClassSpec& setup) {
     return r;
 }
 
+namespace {
+
+// Waits until a new session of the server's has `setting` at `value` (a reload reaches the
+// server a moment after it is asked for).
+void awaitSetting(const QString& service, const QString& setting, const QString& value) {
+    for (int i = 0; i < 200; ++i) {
+        if (testing::PgCluster::instance()
+                .column(service, QStringLiteral("SHOW %1").arg(setting))
+                .value(0)
+                .toString() == value)
+            return;
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+StatementCount countStatements(const ClassSpec& setup) {
+    testing::PgCluster& cluster = testing::PgCluster::instance();
+    QFile log(cluster.logFile());
+    const qint64 from = log.size();
+    cluster.logStatements(true);
+    awaitSetting(QStringLiteral("zachet_owner"), QStringLiteral("log_min_duration_statement"),
+                 QStringLiteral("0"));
+    StatementCount count;
+    count.run = runClass(setup);
+    cluster.logStatements(false);
+    count.answered = count.run.answered;
+    QSet<QByteArray> ours;  // the line prefix of each candidate's session (application_name)
+    for (qint64 pid : count.run.pids)
+        ours << "zachet classroom_candidate " + QByteArray::number(pid) + '|';
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from)) return count;
+    while (!log.atEnd()) {
+        const QByteArray line = log.readLine();
+        const int bar = line.indexOf('|');
+        if (bar <= 0 || !ours.contains(line.left(bar + 1))) continue;
+        if (line.contains(" ms  execute ")) {
+            ++count.executed;
+        } else if (line.contains(" ms  statement: ")) {
+            ++count.executed;
+            ++count.parsed;
+        } else if (line.contains(" ms  parse ")) {
+            ++count.parsed;
+        }
+    }
+    return count;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -238,9 +291,9 @@ void print(const char* label, int count, const ClassResult& r) {
     std::fflush(stdout);
 }
 
-bool target(const char* what, double value, double limit, const char* unit) {
+bool target(const QByteArray& what, double value, double limit, const char* unit) {
     const bool ok = value <= limit;
-    std::printf("%-44s %8.2f %-2s (target <= %.2f) %s\n", what, value, unit, limit,
+    std::printf("%-50s %8.2f %-2s (target <= %.2f) %s\n", what.constData(), value, unit, limit,
                 ok ? "ok" : "MISSED");
     return ok;
 }

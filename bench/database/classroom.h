@@ -7,6 +7,7 @@
 // the private test cluster (tests/support/pg_cluster.h).
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <vector>
 
@@ -21,8 +22,11 @@ struct ClassResult {
     QList<double> worst;      // the worst answer and its parts, ms
     int emptyingRefused = 0;  // the examiner's attempts to empty the journal, all refused
     int connections = 0;      // the server's client sessions with the whole class started
-    qint64 roundTrips = 0;    // statements the candidates sent the server while answering
+    qint64 roundTrips = 0;    // round trips to the server the candidates made while answering
+    qint64 statements = 0;    // statements they sent the server in them
+    QList<qint64> pids;       // the candidates' processes
     double roundTripsPerAnswer() const { return answered > 0 ? double(roundTrips) / answered : 0; }
+    double statementsPerAnswer() const { return answered > 0 ? double(statements) / answered : 0; }
     double answersPerSecond() const { return answerSeconds > 0 ? answered / answerSeconds : 0; }
 };
 
@@ -43,6 +47,18 @@ struct ClassSpec {
 
 ClassResult runClass(const ClassSpec& setup);
 
+// What the server's log shows of the statements of one class's candidates over their whole
+// run (from their connection to their end), the server logging every statement meanwhile.
+struct StatementCount {
+    qint64 executed = 0;  // statements run: executions of prepared ones, and texts sent whole
+    qint64 parsed = 0;    // statements parsed: prepared ones (Parse), and texts sent whole
+    int answered = 0;
+    ClassResult run;
+    double executedPerAnswer() const { return answered > 0 ? double(executed) / answered : 0; }
+};
+// Runs the class of `setup` (on a server) with the server logging every statement, and counts.
+StatementCount countStatements(const ClassSpec& setup);
+
 // The value at rank ceil(p * n) of the sorted values (p = 1: the largest).
 double percentile(std::vector<double> values, double p);
 
@@ -52,6 +68,6 @@ void print(const char* label, int count, const ClassResult& r);
 void printHeader();
 
 // Prints the figure against its limit; true when it is within it.
-bool target(const char* what, double value, double limit, const char* unit);
+bool target(const QByteArray& what, double value, double limit, const char* unit);
 
 }  // namespace zachet::bench

@@ -2,7 +2,8 @@
 //
 //   classroom_candidate engine|bare|libpq|examiner NUMBER SEED PAUSE_MS WHERE
 //
-// It opens the results journal and the question bank of the alias db as the test program does
+// It opens the results journal and the question bank of the alias db as the test program does,
+// making its answers' statements ready as the test program does in its first idle moment
 // (engine), or the two table files of the directory WHERE with bare SQLite calls (bare), or the
 // server of the libpq service WHERE with bare libpq calls (libpq), prints "ready", waits for a
 // line on its standard input, then registers and answers the fifty questions, pausing a random
@@ -10,11 +11,13 @@
 // per step:
 //
 //   R <µs> <µs>     the registration: Insert, Set the five fields, Post, re-position, query 1
+//                   (bare and libpq: the INSERT, the SELECT of question 1)
 //   A <µs> <µs>...  one answer: Edit, Set Q<n>, Post, close query n, run query n+1; then its
-//                   parts: Edit, Set and Post, the query (bare: the UPDATE, the SELECT; libpq:
-//                   the UPDATE, one round trip)
+//                   parts: Edit, Set and Post, the query (bare and libpq: the UPDATE, the
+//                   SELECT of the next question)
 //   E <message>     a step that failed (the candidate goes on)
-//   P <count>       on a server: the statements (round trips) the answers sent it
+//   P <trips> <statements>  on a server: the round trips the answers made and the statements
+//                   they sent in them
 //   T <ns> <ns>     the steady clock when the first answer began and the last one ended
 //   done            after the last answer; it then keeps its views open until its standard
 //                   input closes
@@ -120,12 +123,16 @@ public:
         }
         m_journal.open();
         m_journal.last();
+        // The test program's first idle moment (TDM1::prepareAnswers).
+        for (auto& q : m_questions) q->parseSql();
+        m_journal.prepareWrites();
         const QString service = storageFor(QStringLiteral("db"))->service();
         if (!service.isEmpty()) m_session = PgSession::forService(service);
     }
 
-    // The statements sent to the server so far; -1 on files.
+    // The round trips to the server so far, and the statements sent in them; -1 on files.
     qint64 roundTrips() const { return m_session ? m_session->roundTrips() : -1; }
+    qint64 statements() const { return m_session ? m_session->statements() : -1; }
 
     void registration() {
         m_journal.insert();
@@ -196,6 +203,7 @@ public:
     }
 
     qint64 roundTrips() const { return -1; }
+    qint64 statements() const { return -1; }
 
     void registration() {
         const QByteArray date = QDate::currentDate().toString(Qt::ISODate).toUtf8();
@@ -261,8 +269,10 @@ private:
     qint64 m_row = -1;
 };
 
-// The least a program can do on the server: one UPDATE per answer through libpq, prepared
-// once, with the same durability (synchronous_commit on) and no lock, read or check.
+// The least a program can do on the server: per answer one autocommit UPDATE of the answer
+// and the SELECT of the next question, each prepared once, with the same durability
+// (synchronous_commit on) and no lock, read-back or check; the registration one INSERT and the
+// first question's SELECT.
 class LibpqCandidate {
 public:
     LibpqCandidate(int number, const QString& service) : m_number(number) {
@@ -275,6 +285,9 @@ public:
         for (int n = 1; n <= kQuestionCount; ++n)
             prepare(QByteArray("q") + QByteArray::number(n),
                     QStringLiteral("UPDATE test SET q%1 = $1 WHERE id = $2").arg(n).toUtf8());
+        prepare("question",
+                "SELECT id, nom, q, ans1, b1, ans2, b2, ans3, b3 FROM que WHERE nom = $1 "
+                "ORDER BY id");
     }
     ~LibpqCandidate() { PQfinish(m_conn); }
 
@@ -284,14 +297,17 @@ public:
         const char* values[] = {date.constData(), fam.constData(), "Имя", "Отчество",
                                 group.constData()};
         m_row = exec("insert", values, 5);
+        readQuestion(1);
     }
     void answer(int n) {
         const QByteArray weight = QByteArray::number(answerOf(m_number, n));
         const char* values[] = {weight.constData(), m_row.constData()};
         exec(QByteArray("q") + QByteArray::number(n), values, 2);
         mark();
+        if (n < kQuestionCount) readQuestion(n + 1);
     }
     qint64 roundTrips() const { return -1; }
+    qint64 statements() const { return -1; }
 
 private:
     void prepare(const QByteArray& name, const QByteArray& sql) {
@@ -310,6 +326,12 @@ private:
             throw std::runtime_error(PQerrorMessage(m_conn));
         return first;
     }
+    void readQuestion(int n) {
+        const QByteArray nom = QByteArray::number(n);
+        const char* values[] = {nom.constData()};
+        if (exec("question", values, 1).isEmpty())
+            throw std::runtime_error("question " + nom.toStdString() + " is not in the bank");
+    }
 
     int m_number;
     PGconn* m_conn = nullptr;
@@ -326,16 +348,19 @@ int take(Candidate& candidate, int number, unsigned seed, int pauseMs) {
     std::uniform_int_distribution<int> pause(0, pauseMs);
     timed('R', [&] { candidate.registration(); });
     Clock::time_point first{}, end{};
-    qint64 roundTrips = 0;
+    qint64 roundTrips = 0, statements = 0;
     for (int n = 1; n <= kQuestionCount; ++n) {
         if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         if (n == 1) first = Clock::now();
-        const qint64 before = candidate.roundTrips();
+        const qint64 trips = candidate.roundTrips(), sent = candidate.statements();
         timed('A', [&] { candidate.answer(n); });
-        roundTrips += candidate.roundTrips() - before;
+        roundTrips += candidate.roundTrips() - trips;
+        statements += candidate.statements() - sent;
     }
     end = Clock::now();
-    if (candidate.roundTrips() >= 0) std::printf("P %lld\n", static_cast<long long>(roundTrips));
+    if (candidate.roundTrips() >= 0)
+        std::printf("P %lld %lld\n", static_cast<long long>(roundTrips),
+                    static_cast<long long>(statements));
     std::printf("T %lld %lld\ndone\n", static_cast<long long>(sinceEpochNs(first)),
                 static_cast<long long>(sinceEpochNs(end)));
     std::fflush(stdout);

@@ -1,7 +1,8 @@
 // The results journal on a server while others work on it: emptying keeps a copy of every row
 // it deletes even while a program registers candidates as fast as it can (through the server's
-// function on a server set up for a classroom, and on its tables alone), and a lock that
-// another session holds makes an operation fail after a few seconds and the next one work.
+// function on a server set up for a classroom, and on its tables alone), a lock that another
+// session holds makes an operation fail after a few seconds and the next one work, and a
+// candidate's program holds its row from the registration until it closes the journal.
 #include "database/database.h"
 #include "tests/support/error_of.h"
 #include "tests/support/pg_cluster.h"
@@ -32,6 +33,22 @@ QSet<qint64> idsOf(const QString& path) {
          Database::openDirectory(QFileInfo(path).absolutePath())->readRows(copy))
         ids << row.first().toLongLong();
     return ids;
+}
+
+// A candidate's program on the classroom server of `db`, through a login of its own named
+// `login`: its journal, open, with a new row being registered.
+struct Candidate {
+    std::unique_ptr<Database> database;
+    std::unique_ptr<Table> journal;
+};
+Candidate registering(TempDatabase& db, const QString& login) {
+    db.loginService(login, QStringLiteral("zachet_candidate"));
+    Candidate c{Database::openAlias(QStringLiteral("db")), nullptr};
+    c.journal = c.database->view(resultsJournalTable());
+    c.journal->open();
+    c.journal->insert();
+    c.journal->fieldByName(QStringLiteral("Fam")).setAsString(QStringLiteral("Я"));
+    return c;
 }
 
 QSet<qint64> idsIn(const TempDatabase& db, const QString& sql) {
@@ -145,6 +162,67 @@ private slots:
         journal->post();
         QCOMPARE(db.column(QStringLiteral("test.db"), QStringLiteral("SELECT q1 FROM test")),
                  (QVariantList{3.0}));
+    }
+
+    // Between two answers nobody else may take the candidate's row (so an answer needs no round
+    // trip to lock it); a second view of the program is refused while the first edits; the lock
+    // goes when the program closes the journal.
+    void aCandidatesRowIsHeldWhileItsJournalIsOpen() {
+        TempDatabase db;
+        db.addQuestions(2);
+        db.setUpServer();
+        Candidate candidate = registering(db, QStringLiteral("zt_held_%1").arg(::getpid()));
+        Table* journal = candidate.journal.get();
+        journal->post();
+        const qint64 id = qint64(journal->fieldByName(QStringLiteral("Id")).asFloat());
+        // As the owner in psql would try it, in a session of its own each time.
+        const auto othersMayLock = [&] {
+            return db.scalar(QStringLiteral("test.db"),
+                             QStringLiteral("SELECT pg_try_advisory_lock(%1, %2)::int")
+                                 .arg(0x5A430202)
+                                 .arg(id))
+                       .toInt() == 1;
+        };
+        QVERIFY(!othersMayLock());
+        for (int n = 1; n <= 2; ++n) {
+            journal->edit();
+            journal->fieldByName(QStringLiteral("Q%1").arg(n)).setAsString(QString::number(n));
+            journal->post();
+            QCOMPARE(journal->fieldByName(QStringLiteral("Q%1").arg(n)).asFloat(), double(n));
+            QVERIFY(!othersMayLock());
+        }
+        auto second = candidate.database->view(resultsJournalTable());
+        second->open();
+        journal->edit();
+        const QString locked = errorOf([&] { second->edit(); });
+        QVERIFY2(locked.startsWith(QStringLiteral("Record locked by another user")),
+                 qPrintable(locked));
+        journal->cancel();
+        second->edit();
+        second->cancel();
+        QCOMPARE(second->fieldByName(QStringLiteral("Q2")).asFloat(), 2.0);
+        second->close();
+        QVERIFY(!othersMayLock());  // the first view still has the journal open
+        journal->close();
+        QVERIFY(othersMayLock());
+    }
+
+    // A program of this version on a server whose functions an earlier zachet-admin made says
+    // how to bring them up to date, rather than failing in the middle of a test.
+    void anEarlierServerIsToldToUpgradeBeforeARegistration() {
+        TempDatabase db;
+        db.setUpServer();
+        db.exec(QStringLiteral("test.db"),
+                QStringLiteral("CREATE OR REPLACE FUNCTION zachet_version() RETURNS integer "
+                               "LANGUAGE sql IMMUTABLE AS 'SELECT 2'"));
+        Candidate candidate = registering(db, QStringLiteral("zt_old_%1").arg(::getpid()));
+        const QString refused = errorOf([&] { candidate.journal->post(); });
+        QVERIFY2(
+            refused.contains(QStringLiteral("zachet-admin server init %1 --upgrade")
+                                 .arg(db.service() + QStringLiteral("_zt_old_%1").arg(::getpid()))),
+            qPrintable(refused));
+        QCOMPARE(db.scalar(QStringLiteral("test.db"), QStringLiteral("SELECT count(*) FROM test")),
+                 QVariant(qlonglong(0)));
     }
 };
 

@@ -218,6 +218,20 @@ void PgCluster::addRawService(const QString& name, const QString& lines) {
     services.write(QStringLiteral("[%1]\n%2").arg(name, lines).toUtf8());
 }
 
+QString PgCluster::logFile() const { return m_server->dir.filePath(QStringLiteral("server.log")); }
+
+void PgCluster::logStatements(bool on) {
+    const QString owner = QStringLiteral("zachet_owner");
+    if (on) {
+        exec(owner, QStringLiteral("ALTER SYSTEM SET log_min_duration_statement = 0"));
+        exec(owner, QStringLiteral("ALTER SYSTEM SET log_line_prefix = '%a|'"));
+    } else {
+        exec(owner, QStringLiteral("ALTER SYSTEM RESET log_min_duration_statement"));
+        exec(owner, QStringLiteral("ALTER SYSTEM RESET log_line_prefix"));
+    }
+    exec(owner, QStringLiteral("SELECT pg_reload_conf()"));
+}
+
 QString PgCluster::caCertificate() const {
     return m_server->dir.filePath(QStringLiteral("ca.crt"));
 }

@@ -49,6 +49,12 @@ public:
     QVariantList column(const QString& service, const QString& sql) const;
     // The directory of the server's socket (libpq's host for it).
     const QString& socketDirectory() const { return m_socketDir; }
+    // The server's log (what it writes on its standard output and error).
+    QString logFile() const;
+    // Has the server log every statement of every session (log_min_duration_statement = 0),
+    // each line beginning with the session's application_name and a '|', from the sessions
+    // that start after this call on; or no longer.
+    void logStatements(bool on);
 
 private:
     PgCluster();

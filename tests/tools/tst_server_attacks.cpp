@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <libpq-fe.h>
@@ -30,6 +31,9 @@ bool isRefusal(const QString& error) {
            error.contains(QLatin1String("must be owner")) ||
            error.contains(QLatin1String("must be a member"));
 }
+
+// Answers one after another: (question, the stand-in chosen).
+using Answers = QList<QPair<int, double>>;
 
 // A session of its own, kept open: a program's connection.
 class Session {
@@ -99,7 +103,8 @@ private slots:
         PgCluster::instance().exec(m_owner,
                                    "INSERT INTO que (nom, q, ans1, b1, ans2, b2, ans3, b3) "
                                    "VALUES (1, 'Q1', 'a', '7', 'b', '0', 'c', '4'), (2, 'Q2', "
-                                   "'a', '1', 'b', '9', 'c', '2'); INSERT INTO res VALUES (7, 7, "
+                                   "'a', '1', 'b', '9', 'c', '2'), (3, 'Q3', 'a', 'x', 'b', '', "
+                                   "'c', '5'); INSERT INTO res VALUES (7, 7, "
                                    "'хорошо', 4), (16, 16, 'отлично', 5)");
         // Another candidate's test, under way on pc02.
         m_victim = std::make_unique<Session>(m_pc02);
@@ -153,6 +158,10 @@ private slots:
         row("read the tokens", "SELECT * FROM test_token");
         row("read another's row", "SELECT * FROM zachet_row(@VICTIM@, 'guess')");
         row("write another's row", "SELECT * FROM zachet_write(@VICTIM@, 'guess', '{\"q2\": 1}')");
+        row("answer in another's row", "SELECT * FROM zachet_answer(@VICTIM@, 'guess', 2, 1)");
+        row("take another's row", "SELECT * FROM zachet_take_row(@VICTIM@, 'guess')");
+        row("add a row without the registration's checks",
+            "SELECT * FROM zachet_add_row('2026-12-22', 'Х', NULL, NULL, '1')");
         row("lock another's row", "SELECT zachet_lock_row(2, @VICTIM@, 'guess')");
         row("lock a question", "SELECT zachet_lock_row(1, 1, NULL)");
         row("hold a table that is not one", "SELECT zachet_open(7)");
@@ -218,6 +227,59 @@ private slots:
                                       "' ' || prim FROM test WHERE id = %1")
                            .arg(row)),
                  QStringLiteral("7 9 16 5 отлично"));
+        QCOMPARE(othersState(), m_victimBefore);
+    }
+
+    // An answer through its own call (zachet_answer, the write of nearly every Post) stores and
+    // refuses exactly what the general write (zachet_write) does, on two rows of the login's.
+    void anAnswerOfItsOwnIsTheGeneralWrite_data() {
+        QTest::addColumn<Answers>("answers");
+        QTest::newRow("a digit weight") << Answers{{1, 1}};
+        QTest::newRow("another stand-in") << Answers{{2, 2}};
+        QTest::newRow("answered already") << Answers{{1, 3}, {1, 2}};
+        QTest::newRow("no stand-in") << Answers{{1, 4}};
+        QTest::newRow("not a whole stand-in") << Answers{{1, 1.5}};
+        QTest::newRow("a weight that is no digit") << Answers{{3, 1}};
+        QTest::newRow("an empty weight") << Answers{{3, 2}};
+        QTest::newRow("no such question in the bank") << Answers{{4, 1}};
+        QTest::newRow("no such question") << Answers{{51, 1}};
+        QTest::newRow("no question") << Answers{{0, 1}};
+    }
+    void anAnswerOfItsOwnIsTheGeneralWrite() {
+        QFETCH(Answers, answers);
+        Session pc01(m_pc01);
+        const auto registered = [&] {
+            return pc01
+                .one(
+                    "SELECT id || ' ' || token FROM zachet_register('2026-12-22', 'А', NULL, "
+                    "NULL, '1')")
+                .split(QLatin1Char(' '));
+        };
+        const QStringList general = registered(), own = registered();
+        for (const auto& [question, chosen] : answers) {
+            // What each stores in the row, or the server's message without its row's number.
+            const auto said = [&](const QString& sql) {
+                QString r = pc01.one(sql).section(QLatin1Char('\n'), 0, 0);
+                return r.replace(QRegularExpression(QStringLiteral("row \\d+")), QString());
+            };
+            const QString written =
+                said(QStringLiteral("SELECT coalesce(q%1, -1) FROM zachet_write(%2, '%3', "
+                                    "jsonb_build_object('q%1', %4::float8))")
+                         .arg(question)
+                         .arg(general[0], general[1])
+                         .arg(chosen));
+            const QString answered =
+                said(QStringLiteral("SELECT coalesce(q%1, -1) FROM zachet_answer(%2, '%3', %1, %4)")
+                         .arg(question)
+                         .arg(own[0], own[1])
+                         .arg(chosen));
+            QCOMPARE(answered, written);
+        }
+        QCOMPARE(
+            owner(QStringLiteral("SELECT (SELECT to_jsonb(t) - 'id' FROM test t WHERE id = %1) = "
+                                 "(SELECT to_jsonb(t) - 'id' FROM test t WHERE id = %2)")
+                      .arg(general[0], own[0])),
+            QStringLiteral("t"));
         QCOMPARE(othersState(), m_victimBefore);
     }
 

@@ -4,6 +4,10 @@
 //
 // Registration gives a row the server's next Id and a secret token, which the session keeps
 // for the rest of the program's run; every later read, lock and write names the row with it.
+// The registration also takes the row's lock, which the session keeps while the journal is
+// open here (pg_session.h): an edit of the row then asks the server nothing, and what the
+// server returned for the row last (the registration's row, or the write's) is the row. An
+// answer is so one call of the server's, whose result is the row written.
 // An answer carries the stand-in of the chosen answer's weight that the bank's view gave the
 // program, and the server stores the real weight; the row that comes back holds it, so that
 // the score the program works out from the row is the real one. The score and the grade are
@@ -16,11 +20,13 @@
 
 #include "database/storage/storage.h"
 
+#include <QStringList>
 #include <memory>
 #include <optional>
 
 namespace zachet::db {
 
+class PgResult;
 class PgSession;
 struct ServerTable;
 
@@ -42,21 +48,28 @@ public:
     // Registers a new row with the candidate's particulars (only they may be given) and
     // returns its Id.
     qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values);
+    // Takes the row lock of `key` for an edit (TableHandle::lockRow), reading the row with it
+    // when the session does not hold it already.
+    void lockRow(qint64 key);
     // Writes the row's answers, score or grade. A second answer to a question is refused by the
     // server and changes nothing: the first answer stays, and the row read back holds it.
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values);
-    // The row update() just wrote, as the server stored it, once; nothing for any other key.
-    std::optional<Row> takeWritten(qint64 key);
 
 private:
     std::optional<Row> fetch(qint64 id, const QVector<int>& columns);
     std::optional<Row> firstOf(const QList<qint64>& ids);
-    QString selectList(const QVector<int>& columns) const;
+    // The row of a result whose columns from `first` on are every column of the journal; none
+    // when it has no row.
+    std::optional<QVector<QVariant>> wholeRow(const PgResult& r, int first) const;
+    // Refuses, naming `what`, on a server whose functions are older than these calls.
+    void checkVersion(const QString& what) const;
 
     std::shared_ptr<PgSession> m_session;
     std::shared_ptr<const ServerTable> m_table;
     QVector<int> m_columns;
-    std::optional<Row> m_written;
 };
+
+// The statements of CandidateJournal, which the session prepares with its connection.
+QStringList candidateStatements();
 
 }  // namespace zachet::db

@@ -28,20 +28,26 @@ namespace zachet::db {
     X(PQconninfo) \
     X(PQconninfoFree) \
     X(PQencryptPasswordConn) \
+    X(PQenterPipelineMode) \
     X(PQerrorMessage) \
     X(PQexec) \
-    X(PQexecParams) \
     X(PQexecPrepared) \
+    X(PQexitPipelineMode) \
     X(PQfinish) \
     X(PQfreemem) \
     X(PQgetisnull) \
     X(PQgetlength) \
+    X(PQgetResult) \
     X(PQgetvalue) \
     X(PQhost) \
     X(PQntuples) \
+    X(PQpipelineSync) \
     X(PQprepare) \
     X(PQresultErrorField) \
+    X(PQresultErrorMessage) \
     X(PQresultStatus) \
+    X(PQsendPrepare) \
+    X(PQsendQueryPrepared) \
     X(PQsslInUse) \
     X(PQstatus)
 // clang-format on

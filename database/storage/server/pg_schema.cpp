@@ -10,7 +10,11 @@
 #include "database/storage/sql_identifier.h"
 #include "database/tables.h"
 
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
+#include <cmath>
 
 namespace zachet::db {
 
@@ -18,6 +22,47 @@ namespace {
 
 QString baseName(const QString& fileName) {
     return fileName.section(QLatin1Char('.'), 0, 0).toLower();
+}
+
+// The columns of the tables named in $1 (a text array), with what the login may do with each
+// table: name, column, type, size of a text, identity, SELECT right; in column order.
+const char kColumns[] =
+    "SELECT c.relname, a.attname, format_type(a.atttypid, NULL), CASE WHEN a.atttypmod > 4 "
+    "THEN a.atttypmod - 4 END, a.attidentity <> '', has_table_privilege(c.oid, 'SELECT') FROM "
+    "pg_class c JOIN pg_attribute a ON a.attrelid = c.oid WHERE c.relname = ANY($1::text[]) AND "
+    "c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND "
+    "c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, "
+    "a.attnum";
+
+// A text array of `names` as the server reads it ('{"que","test"}').
+QString textArray(const QStringList& names) {
+    QStringList quoted;
+    for (QString name : names)
+        quoted << QLatin1Char('"') +
+                      name.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                          .replace(QLatin1Char('"'), QLatin1String("\\\"")) +
+                      QLatin1Char('"');
+    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QJsonValue jsonOf(const QVariant& value, FieldType type) {
+    if (value.isNull() || !value.isValid()) return QJsonValue(QJsonValue::Null);
+    switch (type) {
+        case FieldType::Number: {
+            const double d = value.toDouble();
+            if (std::isfinite(d)) return QJsonValue(d);
+            // JSON has no such numbers; the server reads these texts as them.
+            return QJsonValue(std::isnan(d) ? QStringLiteral("NaN")
+                              : d > 0       ? QStringLiteral("Infinity")
+                                            : QStringLiteral("-Infinity"));
+        }
+        case FieldType::AutoInc:
+        case FieldType::Integer: return QJsonValue(value.toLongLong());
+        case FieldType::Date: return QJsonValue(value.toDate().toString(Qt::ISODate));
+        case FieldType::Text:
+        case FieldType::Memo: return QJsonValue(value.toString());
+    }
+    return QJsonValue(QJsonValue::Null);
 }
 
 }  // namespace
@@ -52,6 +97,29 @@ QString ServerTable::insertStatement(const QVector<int>& columns) const {
         .arg(sqlTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
+QString ServerTable::updateStatement() const {
+    QStringList names, fromRecord;
+    for (int c = 0; c < schema.columns.size(); ++c) {
+        if (schema.columns.at(c).type == FieldType::AutoInc) continue;
+        names << column(c);
+        fromRecord << QStringLiteral("r.") + column(c);
+    }
+    return QStringLiteral(
+               "UPDATE %1 AS t SET (%2) = (SELECT %3 FROM jsonb_populate_record(t, $1::jsonb) "
+               "AS r) WHERE t.%4 = $2%5")
+        .arg(sqlTable, names.join(QLatin1Char(',')), fromRecord.join(QLatin1Char(',')), keyColumn,
+             keyCast);
+}
+
+QString ServerTable::changes(const QVector<int>& columns, const QVector<QVariant>& values) const {
+    QJsonObject object;
+    for (int i = 0; i < columns.size(); ++i) {
+        const ColumnInfo& c = schema.columns.at(columns[i]);
+        object.insert(c.name.toLower(), jsonOf(values[i], c.type));
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 QVector<QVariant> ServerTable::values(const PgResult& r, int row, int first,
                                       const QVector<int>& columns) const {
     QVector<QVariant> out(columns.size());
@@ -79,6 +147,7 @@ QString PgStorage::service() const { return m_session->service(); }
 
 void PgStorage::forgetTables() {
     m_tables.clear();
+    m_catalogue.reset();
     m_session->readLoginMode();
 }
 
@@ -118,31 +187,48 @@ std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
     const auto [number, name] = serverName(tableName);
     auto& kept = m_tables[number];
     if (kept) return kept;
+    if (!m_catalogue) {
+        // Every table of the storage at its first use (as a program starts), in one statement:
+        // the views opened later, a registration's among them, ask the catalogue nothing.
+        QStringList names;
+        for (const TableDefinition& def : tables()) names << baseName(def.fileName);
+        m_catalogue = std::make_shared<PgResult>(m_session->run(
+            QLatin1String(kColumns), {PgParam{textArray(names), FieldType::Text}}, tableName));
+    }
+    int first = 0;
+    while (first < m_catalogue->rows() && m_catalogue->text(first, 0) != name.toUtf8()) ++first;
+    int end = first;
+    while (end < m_catalogue->rows() && m_catalogue->text(end, 0) == name.toUtf8()) ++end;
+    if (first == end) {
+        // Not there at the first look: it may have been made since.
+        const PgResult alone = m_session->run(
+            QLatin1String(kColumns), {PgParam{textArray({name}), FieldType::Text}}, tableName);
+        kept = describe(number, tableName, alone, 0, alone.rows());
+    } else {
+        kept = describe(number, tableName, *m_catalogue, first, end);
+    }
+    return kept;
+}
+
+std::shared_ptr<const ServerTable> PgStorage::describe(int number, const QString& tableName,
+                                                       const PgResult& cols, int first, int end) {
+    const QString name = serverName(tableName).second;
     auto t = std::make_shared<ServerTable>();
     t->number = number;
     t->name = tableName;
     t->journal = name == baseName(resultsJournalTable().fileName);
     t->sqlTable = sqlIdentifier(name);
-    const PgResult cols = m_session->run(
-        QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL), CASE WHEN a.atttypmod "
-                       "> 4 THEN a.atttypmod - 4 END, a.attidentity <> '', "
-                       "has_table_privilege(c.oid, 'SELECT') FROM pg_class c JOIN pg_attribute "
-                       "a ON a.attrelid = c.oid WHERE c.relname = $1 AND c.relnamespace = "
-                       "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND "
-                       "c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
-                       "a.attnum"),
-        {PgParam{name, FieldType::Text}}, tableName);
-    if (cols.rows() == 0)
+    if (first == end)
         throwEngineError(QStringLiteral("Table '%1' not found on server '%2'")
                              .arg(tableName, m_session->service()));
     // Columns carry the names of the table's definition, whose letter case the server folds.
     const TableDefinition& def = tables().at(number - 1);
-    for (int i = 0; i < cols.rows(); ++i) {
-        QString column = QString::fromUtf8(cols.text(i, 0));
+    for (int i = first; i < end; ++i) {
+        QString column = QString::fromUtf8(cols.text(i, 1));
         for (const FieldDef& f : def.fields)
             if (f.name.compare(column, Qt::CaseInsensitive) == 0) column = f.name;
-        const QByteArray type = cols.text(i, 1);
-        const bool identity = cols.text(i, 3) == "t";
+        const QByteArray type = cols.text(i, 2);
+        const bool identity = cols.text(i, 4) == "t";
         ColumnInfo info{column, FieldType::Memo, 0};
         if (type == "integer" || type == "bigint" || type == "smallint")
             info.type = identity ? FieldType::AutoInc : FieldType::Integer;
@@ -150,7 +236,7 @@ std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
             info.type = FieldType::Number;
         else if (type == "character varying" || type == "character") {
             info.type = FieldType::Text;
-            info.size = cols.text(i, 2).toInt();
+            info.size = cols.text(i, 3).toInt();
         } else if (type == "date")
             info.type = FieldType::Date;
         else if (type != "text")
@@ -167,7 +253,7 @@ std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
     t->keyCast = t->schema.idIsKey ? QStringLiteral("::int4") : QStringLiteral("::tid");
     // A guarded login (a candidate's computer) reads the bank through its stand-ins and writes
     // the journal through the server's functions.
-    const bool readsAll = cols.text(0, 4) == "t";
+    const bool readsAll = cols.text(first, 5) == "t";
     if (m_session->isGuarded() && t->journal) {
         t->throughFunctions = true;
         t->readsAll = readsAll;
@@ -177,8 +263,7 @@ std::shared_ptr<const ServerTable> PgStorage::table(const QString& tableName) {
         t->writable = false;
     }
     if (m_readOnly) t->writable = false;
-    kept = t;
-    return kept;
+    return t;
 }
 
 }  // namespace zachet::db

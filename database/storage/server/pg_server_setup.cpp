@@ -17,7 +17,7 @@ namespace zachet::db::server_setup {
 namespace {
 
 // The version of the functions below; zachet_version() returns it.
-constexpr int kVersion = 2;
+constexpr int kVersion = PgSession::kFunctionsVersion;
 // The table numbers of the lock keys (PgSession): the bank and the journal.
 constexpr int kBank = 1;
 constexpr int kJournal = 2;
@@ -48,9 +48,12 @@ CREATE TABLE IF NOT EXISTS test_archive (
 const char kView[] = R"SQL(
 CREATE OR REPLACE VIEW que_candidate AS
     SELECT id, nom, q,
-           ans1, CASE WHEN b1 ~ '^[0-9]$' THEN '1' ELSE b1 END AS b1,
-           ans2, CASE WHEN b2 ~ '^[0-9]$' THEN '2' ELSE b2 END AS b2,
-           ans3, CASE WHEN b3 ~ '^[0-9]$' THEN '3' ELSE b3 END AS b3
+           ans1, CASE WHEN b1 IN ('0', '1', '2', '3', '4', '5', '6', '7', '8', '9') THEN '1'
+                      ELSE b1 END AS b1,
+           ans2, CASE WHEN b2 IN ('0', '1', '2', '3', '4', '5', '6', '7', '8', '9') THEN '2'
+                      ELSE b2 END AS b2,
+           ans3, CASE WHEN b3 IN ('0', '1', '2', '3', '4', '5', '6', '7', '8', '9') THEN '3'
+                      ELSE b3 END AS b3
     FROM que;
 )SQL";
 
@@ -102,10 +105,16 @@ BEGIN
     RETURN pg_try_advisory_lock_shared(@TABLE_SPACE@ + tab, 0);
 END $$;
 
+-- The row locks the session keeps on the table's rows (a program keeps its registered row's
+-- while it has the journal open) go with the table.
 CREATE OR REPLACE FUNCTION zachet_close(tab integer) RETURNS void LANGUAGE plpgsql
     SECURITY DEFINER SET search_path FROM CURRENT AS $$
 BEGIN
     IF tab IN (1, 2, 3) THEN
+        PERFORM pg_advisory_unlock(@ROW_SPACE@ + tab, l.objid::text::integer)
+            FROM pg_locks l
+            WHERE l.locktype = 'advisory' AND l.pid = pg_backend_pid() AND l.objsubid = 2
+              AND l.classid = (@ROW_SPACE@ + tab)::oid AND l.mode = 'ExclusiveLock' AND l.granted;
         PERFORM pg_advisory_unlock_shared(@TABLE_SPACE@ + tab, 0);
     END IF;
 END $$;
@@ -123,19 +132,22 @@ BEGIN
     RETURN pg_try_advisory_lock(@ROW_SPACE@ + tab, row_id);
 END $$;
 
+-- The key stays held to the end of the caller's transaction: a statement that writes the row
+-- and lets its lock go in one lets the next holder in only once the write is committed.
 CREATE OR REPLACE FUNCTION zachet_unlock_row(tab integer, row_id integer) RETURNS void
     LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
 BEGIN
     IF tab IN (1, 2, 3) THEN
-        PERFORM pg_advisory_unlock(@ROW_SPACE@ + tab, row_id);
+        IF pg_try_advisory_xact_lock(@ROW_SPACE@ + tab, row_id) THEN
+            PERFORM pg_advisory_unlock(@ROW_SPACE@ + tab, row_id);
+        END IF;
     END IF;
 END $$;
 
-CREATE OR REPLACE FUNCTION zachet_register(day date, fam text, im text, otch text, grupp text)
-    RETURNS TABLE (id integer, token text) LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path FROM CURRENT AS $$
+CREATE OR REPLACE FUNCTION zachet_add_row(day date, fam text, im text, otch text, grupp text)
+    RETURNS TABLE (token text, entry test) LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
-    made integer;
+    made test;
     secret text := replace(gen_random_uuid()::text || gen_random_uuid()::text, '-', '');
 BEGIN
     IF (SELECT count(*) FROM test_token k JOIN test j ON j.id = k.id
@@ -144,15 +156,50 @@ BEGIN
                                    'journal was last emptied', session_user, @MAX_ROWS@));
     END IF;
     INSERT INTO test (date, fam, im, otch, grupp) VALUES ($1, $2, $3, $4, $5)
-        RETURNING test.id INTO made;
-    INSERT INTO test_token VALUES (made, sha256(convert_to(secret, 'UTF8')), session_user);
-    RETURN QUERY SELECT made, secret;
+        RETURNING * INTO made;
+    INSERT INTO test_token VALUES (made.id, sha256(convert_to(secret, 'UTF8')), session_user);
+    RETURN QUERY SELECT secret, made;
+END $$;
+
+CREATE OR REPLACE FUNCTION zachet_register(day date, fam text, im text, otch text, grupp text)
+    RETURNS TABLE (id integer, token text) LANGUAGE sql SECURITY DEFINER
+    SET search_path FROM CURRENT
+    AS 'SELECT (a.entry).id, a.token FROM zachet_add_row($1, $2, $3, $4, $5) a';
+
+-- As zachet_register, returning the whole row, and with the row lock of the new row, which the
+-- program keeps until it lets the journal go (held: false when some other session has the
+-- new Id's lock).
+CREATE OR REPLACE FUNCTION zachet_enrol(day date, fam text, im text, otch text, grupp text)
+    RETURNS TABLE (token text, held boolean, entry test) LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path FROM CURRENT AS $$
+DECLARE
+    a record;
+BEGIN
+    PERFORM zachet_check_locks();
+    SELECT * INTO a FROM zachet_add_row($1, $2, $3, $4, $5);
+    RETURN QUERY SELECT a.token, pg_try_advisory_lock(@ROW_SPACE@ + @JOURNAL@, (a.entry).id),
+                        a.entry;
 END $$;
 
 CREATE OR REPLACE FUNCTION zachet_row(row_id integer, secret text) RETURNS SETOF test
     LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
 BEGIN
     PERFORM zachet_check_token(row_id, secret);
+    RETURN QUERY SELECT * FROM test WHERE test.id = row_id;
+END $$;
+
+-- The row with its row lock, which the program keeps as zachet_enrol's; refused with the state
+-- ZA003 while another session holds it. The row is read once the lock is had, so it holds every
+-- write committed before. No row when it is gone (the lock is still taken).
+CREATE OR REPLACE FUNCTION zachet_take_row(row_id integer, secret text) RETURNS SETOF test
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
+BEGIN
+    PERFORM zachet_check_token(row_id, secret);
+    PERFORM zachet_check_locks();
+    IF NOT pg_try_advisory_lock(@ROW_SPACE@ + @JOURNAL@, row_id) THEN
+        RAISE EXCEPTION 'row % of the results journal is locked by another session', row_id
+            USING ERRCODE = 'ZA003';
+    END IF;
     RETURN QUERY SELECT * FROM test WHERE test.id = row_id;
 END $$;
 
@@ -231,6 +278,30 @@ BEGIN
     RETURN NEXT r;
 END $$;
 
+-- One answer, as zachet_write({"qN": chosen}) stores it, in one statement: the answer's real
+-- weight into an empty qN of a row of the program's. Whatever that statement does not write
+-- (a refusal, a row that is gone) goes to zachet_write, which says why.
+CREATE OR REPLACE FUNCTION zachet_answer(row_id integer, secret text, question integer,
+                                         chosen double precision)
+    RETURNS SETOF test LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
+BEGIN
+    RETURN QUERY
+        UPDATE test t SET @ANSWER_SET@
+        FROM (SELECT CASE WHEN b.w IN ('0', '1', '2', '3', '4', '5', '6', '7', '8', '9')
+                          THEN b.w::double precision END AS v
+              FROM (SELECT CASE chosen WHEN 1 THEN q.b1 WHEN 2 THEN q.b2 WHEN 3 THEN q.b3 END AS w
+                    FROM que q WHERE q.nom = question ORDER BY q.id LIMIT 1) b) a
+        WHERE t.id = row_id AND question BETWEEN 1 AND @QUESTIONS@ AND a.v IS NOT NULL
+          AND (@ANSWER_NOW@) IS NULL
+          AND EXISTS (SELECT 1 FROM test_token k WHERE k.id = row_id
+                      AND k.token = sha256(convert_to(secret, 'UTF8')))
+        RETURNING t.*;
+    IF NOT FOUND THEN
+        RETURN QUERY SELECT * FROM zachet_write(row_id, secret,
+                                                jsonb_build_object('q' || question, chosen));
+    END IF;
+END $$;
+
 CREATE OR REPLACE FUNCTION zachet_journal_size() RETURNS bigint LANGUAGE sql
     SECURITY DEFINER SET search_path FROM CURRENT AS 'SELECT count(*) FROM test';
 
@@ -263,10 +334,12 @@ END $$;
 )SQL";
 
 QString functionsSql() {
-    QStringList sum, assign;
+    QStringList sum, assign, answerSet, answerNow;
     for (int n = 1; n <= kQuestionCount; ++n) {
         sum << QStringLiteral("coalesce(r.q%1, 0)").arg(n);
         assign << QStringLiteral("q%1 = r.q%1").arg(n);
+        answerSet << QStringLiteral("q%1 = CASE WHEN question = %1 THEN a.v ELSE t.q%1 END").arg(n);
+        answerNow << QStringLiteral("WHEN %1 THEN t.q%1").arg(n);
     }
     assign << QStringLiteral("summ = r.summ") << QStringLiteral("itog = r.itog")
            << QStringLiteral("prim = r.prim");
@@ -280,7 +353,11 @@ QString functionsSql() {
         .replace(QLatin1String("@JOURNAL@"), QString::number(kJournal))
         .replace(QLatin1String("@QUESTIONS@"), QString::number(kQuestionCount))
         .replace(QLatin1String("@SUM@"), sum.join(QStringLiteral(" + ")))
-        .replace(QLatin1String("@ASSIGN@"), assign.join(QStringLiteral(", ")));
+        .replace(QLatin1String("@ASSIGN@"), assign.join(QStringLiteral(", ")))
+        .replace(QLatin1String("@ANSWER_SET@"), answerSet.join(QStringLiteral(", ")))
+        .replace(QLatin1String("@ANSWER_NOW@"), QStringLiteral("CASE question ") +
+                                                    answerNow.join(QLatin1Char(' ')) +
+                                                    QStringLiteral(" END"));
     return sql;
 }
 
@@ -311,7 +388,8 @@ const std::set<std::pair<QString, QString>>& functionDesign() {
         for (const char* f : {"zachet_open", "zachet_close", "zachet_lock_row", "zachet_unlock_row",
                               "zachet_journal_size"})
             for (const QString& role : {kCandidate, kExaminer}) d.insert({QLatin1String(f), role});
-        for (const char* f : {"zachet_register", "zachet_row", "zachet_write"})
+        for (const char* f : {"zachet_register", "zachet_enrol", "zachet_row", "zachet_take_row",
+                              "zachet_write", "zachet_answer"})
             d.insert({QLatin1String(f), kCandidate});
         for (const char* f : {"zachet_in_use", "zachet_empty_journal"})
             d.insert({QLatin1String(f), kExaminer});

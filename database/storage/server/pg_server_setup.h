@@ -5,18 +5,32 @@
 // zachet_candidate) has no right on any table: it works through functions that run as the
 // tables' owner (SECURITY DEFINER, with a fixed search_path):
 //
-//   zachet_register(date, fam, im, otch, grupp)   a new journal row, the server choosing its Id;
-//                                                 returns the Id and a secret token, of which
-//                                                 the server keeps only a hash (test_token)
+//   zachet_enrol(date, fam, im, otch, grupp)     a new journal row, the server choosing its Id,
+//                                                 with the row's lock, which the program keeps
+//                                                 until it lets the journal go (pg_session.h);
+//                                                 returns a secret token, of which the server
+//                                                 keeps only a hash (test_token), and the row
+//   zachet_register(date, fam, im, otch, grupp)   the same without the lock, returning the Id
+//                                                 and the token (earlier versions' call)
 //   zachet_row(id, token)                         that row, and no other
+//   zachet_take_row(id, token)                    that row with its lock, or refused (ZA003)
+//                                                 while another session has it
 //   zachet_write(id, token, changes jsonb)        an answer, the score or the grade of that row:
 //                                                 an answer names the chosen answer's stand-in
 //                                                 (1, 2 or 3) and the server stores the real
 //                                                 weight, once per question; the score must be
 //                                                 the sum of the stored answers and the grade
-//                                                 the grade scale's for it, or it is refused
-//   zachet_open/close(table)                      the shared hold on a table that a view takes
-//   zachet_lock_row/unlock_row(table, id, token)  the row lock of a journal row of its own
+//                                                 the grade scale's for it, or it is refused;
+//                                                 returns the row as written
+//   zachet_answer(id, token, question, chosen)    one answer, as zachet_write stores it, in one
+//                                                 statement (nearly every write of a test)
+//   zachet_open/close(table)                      the shared hold on a table that a view takes;
+//                                                 closing lets the session's row locks on the
+//                                                 table go too
+//   zachet_lock_row/unlock_row(table, id, token)  the row lock of a journal row of its own; the
+//                                                 unlock holds the key to the end of the
+//                                                 caller's transaction, so that a statement may
+//                                                 write the row and let its lock go at once
 //   zachet_journal_size()                         how many rows the journal holds
 //
 // and reads the question bank through the view que_candidate, in which each weight that is a

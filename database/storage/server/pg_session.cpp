@@ -27,11 +27,15 @@ const char* const kKeywords[] = {"service",
                                  "client_encoding",
                                  nullptr};
 
-// What the server offers and what this login may do: the classroom's functions, and whether it
-// may write the results journal itself (the tables' owner) or must go through them.
+// What the server offers and what this login may do: the classroom's functions and their
+// version ("SELECT 3"), whether the login may write the results journal itself (the tables'
+// owner) or must go through them, and whether it may run the candidate's functions.
 const char kLoginMode[] =
     "SELECT to_regproc('zachet_version') IS NOT NULL, "
-    "COALESCE(has_table_privilege(to_regclass('test'), 'INSERT'), true)";
+    "COALESCE(has_table_privilege(to_regclass('test'), 'INSERT'), true), "
+    "COALESCE((SELECT prosrc FROM pg_proc WHERE oid = to_regproc('zachet_version')), ''), "
+    "COALESCE(has_function_privilege(to_regprocedure('zachet_take_row(integer, text)'), "
+    "'EXECUTE'), false)";
 
 QByteArray paramText(const PgParam& p) {
     switch (p.type) {
@@ -96,6 +100,12 @@ void PgSession::connect() {
     if (m_conn) libpq().PQfinish(m_conn);
     m_conn = nullptr;
     m_prepared.clear();
+    m_statementNames = 0;
+    // The server dropped the old session's locks: a held row is read again under its lock.
+    for (auto& [key, own] : m_ownRows) {
+        own.held = false;
+        own.forget();
+    }
     m_settings = checkedService(m_service);  // refuses before any packet is sent
     const QByteArray service = m_service.toUtf8();
     const QByteArray options = sessionOptions(m_settings);
@@ -147,20 +157,25 @@ void PgSession::connect() {
 
 void PgSession::readLoginMode() {
     if (!m_conn) ensureConnected();
-    const PgResult mode = run(QString::fromLatin1(kLoginMode));
+    const PgResult mode = execute(QString::fromLatin1(kLoginMode));
     m_serverFunctions = mode.text(0, 0) == "t";
     m_guarded = m_serverFunctions && mode.text(0, 1) != "t";
+    const QByteArray version = mode.text(0, 2);
+    m_functionsVersion = version.startsWith("SELECT ") ? version.mid(7).toInt() : 0;
+    m_candidateFunctions = mode.text(0, 3) == "t";
+    if (m_guarded && m_functionsVersion >= kFunctionsVersion) prepare(guardedStatements());
 }
 
 void PgSession::ensureConnected() {
     if (!m_conn || libpq().PQstatus(m_conn) != CONNECTION_OK) connect();
 }
 
-void PgSession::fail(const QString& tableName) {
+void PgSession::fail(const QString& tableName, const QString& message) {
     // libpq's text may run over several lines: its first says what happened.
-    const QString why = QString::fromUtf8(libpq().PQerrorMessage(m_conn))
-                            .trimmed()
-                            .section(QLatin1Char('\n'), 0, 0);
+    const QString why =
+        (message.isEmpty() ? QString::fromUtf8(libpq().PQerrorMessage(m_conn)) : message)
+            .trimmed()
+            .section(QLatin1Char('\n'), 0, 0);
     if (libpq().PQstatus(m_conn) != CONNECTION_OK)
         throwEngineError(
             QStringLiteral("The connection to the database server of service '%1' was lost (%2); "
@@ -177,24 +192,14 @@ void PgSession::fail(const QString& tableName) {
         QStringLiteral("Table '%1' on server '%2': %3").arg(tableName, m_service, why));
 }
 
-PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
-                        const QString& tableName) {
-    ensureConnected();
-    m_lastState.clear();
-    auto name = m_prepared.find(sql);
-    if (name == m_prepared.end()) {
-        const QByteArray id = "zachet_" + QByteArray::number(qulonglong(m_prepared.size() + 1));
-        PGresult* made = libpq().PQprepare(m_conn, id.constData(), sql.toUtf8().constData(),
-                                           int(params.size()), nullptr);
-        const bool prepared = made && libpq().PQresultStatus(made) == PGRES_COMMAND_OK;
-        if (!prepared && made) m_lastState = libpq().PQresultErrorField(made, PG_DIAG_SQLSTATE);
-        libpq().PQclear(made);
-        ++m_roundTrips;
-        if (!prepared) fail(tableName);
-        name = m_prepared.emplace(sql, id).first;
-    }
-    std::vector<QByteArray> texts;
-    std::vector<const char*> values;
+namespace {
+
+// The texts of `params` as libpq takes them, null where a value is empty: `values` points
+// into `texts`.
+void paramTexts(const QList<PgParam>& params, std::vector<QByteArray>& texts,
+                std::vector<const char*>& values) {
+    texts.clear();
+    values.clear();
     texts.reserve(size_t(params.size()));
     for (const PgParam& p : params) {
         if (p.value.isNull() || !p.value.isValid()) {
@@ -204,11 +209,36 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
         texts.push_back(paramText(p));
         values.push_back(texts.back().constData());
     }
+}
+
+bool succeeded(pg_result* r) {
+    const ExecStatusType status = r ? libpq().PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+}  // namespace
+
+void PgSession::prepare(const QStringList& sqls, const QString& tableName) {
+    QList<PgStatement> parse;
+    for (const QString& sql : sqls) parse << PgStatement{sql, {}};
+    pipeline(parse, false, tableName);
+}
+
+PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
+                        const QString& tableName) {
+    ensureConnected();
+    m_lastState.clear();
+    const auto name = m_prepared.find(sql);
+    // The first run on this connection has it prepared in the same round trip.
+    if (name == m_prepared.end()) return std::move(pipeline({{sql, params}}, true, tableName)[0]);
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    paramTexts(params, texts, values);
     PGresult* raw = libpq().PQexecPrepared(m_conn, name->second.constData(), int(values.size()),
                                            values.data(), nullptr, nullptr, 0);
     ++m_roundTrips;
-    const ExecStatusType status = raw ? libpq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    ++m_statements;
+    if (!succeeded(raw)) {
         if (raw) m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
         libpq().PQclear(raw);
         // A statement the server no longer knows (a reset connection) is prepared afresh.
@@ -218,140 +248,110 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
     return PgResult(raw);
 }
 
-void PgSession::execute(const QString& sql, const QString& tableName) {
+std::vector<PgResult> PgSession::runEach(const QList<PgStatement>& statements,
+                                         const QString& tableName) {
+    return pipeline(statements, true, tableName);
+}
+
+std::vector<PgResult> PgSession::pipeline(const QList<PgStatement>& statements, bool execute,
+                                          const QString& tableName) {
+    ensureConnected();
+    m_lastState.clear();
+    const LibPq& lib = libpq();
+    // What goes to the server, in order: Parse for each statement not prepared yet, then (when
+    // `execute`) each statement's Bind and Execute with a Sync of its own, so that each is a
+    // transaction of its own as run() makes it; or one Sync after the Parses.
+    enum class Step {
+        Parse,
+        Execute,
+        Sync
+    };
+    std::vector<Step> steps;
+    std::vector<std::pair<QString, QByteArray>> parsed;  // prepared by this pipeline
+    bool sent = lib.PQenterPipelineMode(m_conn) == 1;
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    for (const PgStatement& s : statements) {
+        if (!sent) break;
+        auto known = m_prepared.find(s.sql);
+        QByteArray name = known == m_prepared.end() ? QByteArray() : known->second;
+        for (const auto& [sql, id] : parsed)
+            if (sql == s.sql) name = id;
+        if (name.isEmpty()) {
+            name = "zachet_" + QByteArray::number(++m_statementNames);
+            sent = lib.PQsendPrepare(m_conn, name.constData(), s.sql.toUtf8().constData(),
+                                     int(s.params.size()), nullptr) == 1;
+            parsed.emplace_back(s.sql, name);
+            steps.push_back(Step::Parse);
+        }
+        if (!execute || !sent) continue;
+        paramTexts(s.params, texts, values);
+        sent = lib.PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), values.data(),
+                                       nullptr, nullptr, 0) == 1 &&
+               lib.PQpipelineSync(m_conn) == 1;
+        steps.push_back(Step::Execute);
+        steps.push_back(Step::Sync);
+    }
+    if (steps.empty()) {
+        lib.PQexitPipelineMode(m_conn);
+        return {};
+    }
+    if (!execute && sent) {
+        sent = lib.PQpipelineSync(m_conn) == 1;
+        steps.push_back(Step::Sync);
+    }
+    ++m_roundTrips;
+    if (execute) m_statements += statements.size();
+    std::vector<PgResult> results;
+    QString why;
+    size_t done = 0, parses = 0;
+    for (; sent && done < steps.size(); ++done) {
+        PGresult* raw = lib.PQgetResult(m_conn);
+        if (!raw) break;
+        if (steps[done] == Step::Sync) {
+            const bool synced = lib.PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+            lib.PQclear(raw);
+            if (!synced) break;
+            continue;
+        }
+        const bool ok = succeeded(raw);
+        if (!ok && why.isEmpty()) {
+            m_lastState = lib.PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+            why = QString::fromUtf8(lib.PQresultErrorMessage(raw));
+            if (why.isEmpty()) why = QStringLiteral("the statement was not run");
+        }
+        if (steps[done] == Step::Parse) {
+            if (ok) m_prepared.emplace(parsed[parses].first, parsed[parses].second);
+            ++parses;
+            lib.PQclear(raw);
+        } else {
+            results.emplace_back(raw);
+        }
+        while (PGresult* more = lib.PQgetResult(m_conn)) lib.PQclear(more);  // the null after it
+    }
+    if (done < steps.size() || lib.PQexitPipelineMode(m_conn) != 1) {
+        // What is left on the connection cannot be read in order: the next call reconnects.
+        const QString lost = QString::fromUtf8(lib.PQerrorMessage(m_conn));
+        lib.PQfinish(m_conn);
+        m_conn = nullptr;
+        fail(tableName, lost.isEmpty() ? QStringLiteral("no answer") : lost);
+    }
+    if (!why.isEmpty()) fail(tableName, why);
+    return results;
+}
+
+PgResult PgSession::execute(const QString& sql, const QString& tableName) {
     ensureConnected();
     m_lastState.clear();
     PGresult* raw = libpq().PQexec(m_conn, sql.toUtf8().constData());
     ++m_roundTrips;
-    const ExecStatusType status = raw ? libpq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    ++m_statements;
+    if (!succeeded(raw)) {
         if (raw) m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
         libpq().PQclear(raw);
         fail(tableName);
     }
-    libpq().PQclear(raw);
-}
-
-bool PgSession::lockCall(LockCall call, int table, qint64 id) {
-    m_lastState.clear();
-    const bool row = call == LockCall::LockRow || call == LockCall::UnlockRow;
-    const QByteArray key = QByteArray::number((row ? kRowSpace : kTableSpace) + table);
-    const QByteArray number = QByteArray::number(table), rowId = QByteArray::number(id);
-    const QByteArray* token = row ? ownRowToken(table, id) : nullptr;
-    const char* sql = nullptr;
-    std::vector<const char*> values;
-    if (m_guarded && call != LockCall::Exclusive && call != LockCall::UnlockExclusive) {
-        // The server's functions take the lock as the tables' owner, or refuse.
-        switch (call) {
-            case LockCall::OpenShared: sql = "SELECT zachet_open($1::int4)"; break;
-            case LockCall::CloseShared: sql = "SELECT zachet_close($1::int4)"; break;
-            case LockCall::LockRow: sql = "SELECT zachet_lock_row($1::int4, $2::int4, $3)"; break;
-            default: sql = "SELECT zachet_unlock_row($1::int4, $2::int4)"; break;
-        }
-        values = {number.constData(), rowId.constData(), token ? token->constData() : nullptr};
-    } else {
-        switch (call) {
-            case LockCall::OpenShared:
-                sql = "SELECT pg_try_advisory_lock_shared($1::int4, $2::int4)";
-                break;
-            case LockCall::CloseShared:
-                sql = "SELECT pg_advisory_unlock_shared($1::int4, $2::int4)";
-                break;
-            case LockCall::Exclusive:
-            case LockCall::LockRow: sql = "SELECT pg_try_advisory_lock($1::int4, $2::int4)"; break;
-            default: sql = "SELECT pg_advisory_unlock($1::int4, $2::int4)"; break;
-        }
-        values = {key.constData(), row ? rowId.constData() : "0"};
-    }
-    const int count =
-        int(std::count_if(sql, sql + std::strlen(sql), [](char c) { return c == '$'; }));
-    PGresult* raw =
-        libpq().PQexecParams(m_conn, sql, count, nullptr, values.data(), nullptr, nullptr, 0);
-    ++m_roundTrips;
-    if (raw && libpq().PQresultStatus(raw) != PGRES_TUPLES_OK) {
-        m_lastState = libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
-        libpq().PQclear(raw);
-        fail(QString());
-    }
-    const PgResult r(raw);
-    if (r.rows() != 1) fail(QString());
-    const QByteArray answer = r.text(0, 0);
-    return answer == "t" || answer.isEmpty();  // unlock functions return void
-}
-
-bool PgSession::openTable(int table) {
-    ensureConnected();
-    int& count = m_openTables[table];
-    if (count == 0 && !lockCall(LockCall::OpenShared, table)) return false;
-    ++count;
-    return true;
-}
-
-void PgSession::closeTable(int table) {
-    auto it = m_openTables.find(table);
-    if (it == m_openTables.end() || it->second == 0) return;
-    if (--it->second == 0 && m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
-        lockCall(LockCall::CloseShared, table);
-}
-
-bool PgSession::isOpenHere(int table) const {
-    const auto it = m_openTables.find(table);
-    return it != m_openTables.end() && it->second > 0;
-}
-
-bool PgSession::lockTableExclusive(int table) {
-    ensureConnected();
-    if (isOpenHere(table)) return false;
-    return lockCall(LockCall::Exclusive, table);
-}
-
-void PgSession::unlockTableExclusive(int table) {
-    if (m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
-        lockCall(LockCall::UnlockExclusive, table);
-}
-
-bool PgSession::tableInUse(int table) {
-    ensureConnected();
-    if (isOpenHere(table)) return true;
-    if (m_guarded) {
-        // The examiner's: the function tries the exclusive hold for its one statement.
-        const PgResult r = run(QStringLiteral("SELECT zachet_in_use($1)"),
-                               {PgParam{QVariant(table), FieldType::Integer}});
-        return r.text(0, 0) == "t";
-    }
-    if (!lockCall(LockCall::Exclusive, table)) return true;
-    lockCall(LockCall::UnlockExclusive, table);
-    return false;
-}
-
-bool PgSession::lockRow(int table, qint64 key) {
-    ensureConnected();
-    if (key < 0 || key > 0x7fffffff)
-        throwEngineError(
-            QStringLiteral("Row %1 cannot be locked: its key is out of range").arg(key));
-    if (m_rowLocks.count({table, key})) return false;  // another view of this program has it
-    if (!lockCall(LockCall::LockRow, table, key)) return false;
-    m_rowLocks.insert({table, key});
-    return true;
-}
-
-void PgSession::unlockRow(int table, qint64 key) {
-    if (!m_rowLocks.erase({table, key})) return;
-    if (m_conn && libpq().PQstatus(m_conn) == CONNECTION_OK)
-        lockCall(LockCall::UnlockRow, table, key);
-}
-
-const QByteArray* PgSession::ownRowToken(int table, qint64 id) const {
-    const auto it = m_ownRows.find({table, id});
-    return it == m_ownRows.end() ? nullptr : &it->second;
-}
-
-QList<qint64> PgSession::ownRows(int table) const {
-    QList<qint64> ids;
-    for (auto it = m_ownRows.lower_bound({table, 0});
-         it != m_ownRows.end() && it->first.first == table; ++it)
-        ids << it->first.second;
-    return ids;
+    return PgResult(raw);
 }
 
 QByteArray PgSession::passwordVerifier(const QString& login, const QString& password) {

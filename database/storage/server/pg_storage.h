@@ -38,6 +38,7 @@
 
 namespace zachet::db {
 
+class PgResult;
 class PgSession;
 struct ServerTable;
 
@@ -94,10 +95,14 @@ private:
     bool hasTable(const QString& tableName);
     // The table as the server holds it, read once per storage.
     std::shared_ptr<const ServerTable> table(const QString& tableName);
+    // The table from rows [first, end) of the catalogue's columns (pg_schema.cpp).
+    std::shared_ptr<const ServerTable> describe(int number, const QString& tableName,
+                                                const PgResult& cols, int first, int end);
 
     std::shared_ptr<PgSession> m_session;
     bool m_readOnly = false;
     std::map<int, std::shared_ptr<const ServerTable>> m_tables;  // by table number, read once
+    std::shared_ptr<PgResult> m_catalogue;  // the columns of every table, read at the first use
 };
 
 }  // namespace zachet::db

@@ -25,34 +25,51 @@ public:
     bool isWritable() const override { return m_table->writable; }
     void setColumns(const QVector<int>& columns, RowOrder order) override;
     std::optional<Row> first() override {
+        m_fresh.reset();
         return m_table->ownRowsOnly() ? m_own->first() : one(m_first, {});
     }
     std::optional<Row> last() override {
+        m_fresh.reset();
         return m_table->ownRowsOnly() ? m_own->last() : one(m_last, {});
     }
     std::optional<Row> after(const Row& row) override {
+        m_fresh.reset();
         return m_table->ownRowsOnly() ? m_own->after(row) : one(m_after, at(row));
     }
     std::optional<Row> before(const Row& row) override {
+        m_fresh.reset();
         return m_table->ownRowsOnly() ? m_own->before(row) : one(m_before, at(row));
     }
     std::optional<Row> byKey(qint64 key) override;
     void lockRow(qint64 key) override;
     void unlockRow() override;
+    void prepareUpdates(const QList<QVector<int>>& columnSets) override;
     void update(qint64 key, const QVector<int>& columns, const QVector<QVariant>& values) override;
     qint64 insert(const QVector<int>& columns, const QVector<QVariant>& values) override;
 
 private:
     QList<PgParam> at(const Row& row) const;
     std::optional<Row> one(const QString& sql, const QList<PgParam>& params);
+    std::optional<Row> rowOf(const PgResult& r) const;
+    // The write of update(), and the same letting the row's lock go at its commit (`unlock`,
+    // PgSession::unlockAtCommit, as $3 and $4).
+    QString writeStatement(const QString& unlock) const;
 
     std::shared_ptr<PgSession> m_session;
     std::shared_ptr<const ServerTable> m_table;
     QVector<int> m_columns;
     bool m_byId = false;
     qint64 m_lockedKey = -1;
+    QString m_list;  // what the reads and writes return: the key, the order's Id, the columns
     QString m_first, m_last, m_after, m_before, m_byKey;
     std::unique_ptr<CandidateJournal> m_own;  // a guarded login's journal
+    // The row that the server returned as this handle locked or wrote it (none: it is gone),
+    // for the byKey() that follows at once: Edit's read under the lock, Post's read-back.
+    struct Fresh {
+        qint64 key;
+        std::optional<Row> row;
+    };
+    std::optional<Fresh> m_fresh;
 };
 
 PgTableHandle::PgTableHandle(std::shared_ptr<PgSession> session,
@@ -80,8 +97,8 @@ void PgTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
     if (m_byId) list << QStringLiteral("\"id\"");
     for (int c : columns)
         if (c >= 0) list << t.column(c);
-    const QString select =
-        QStringLiteral("SELECT %1 FROM %2 ").arg(list.join(QLatin1Char(',')), t.sqlTable);
+    m_list = list.join(QLatin1Char(','));
+    const QString select = QStringLiteral("SELECT %1 FROM %2 ").arg(m_list, t.sqlTable);
     const QString key = m_byId ? QStringLiteral("(\"id\", %1)").arg(t.keyColumn) : t.keyColumn;
     const QString asc = m_byId ? QStringLiteral("ORDER BY \"id\", %1").arg(t.keyColumn)
                                : QStringLiteral("ORDER BY %1").arg(t.keyColumn);
@@ -99,9 +116,9 @@ void PgTableHandle::setColumns(const QVector<int>& columns, RowOrder order) {
 }
 
 std::optional<Row> PgTableHandle::byKey(qint64 key) {
-    if (m_own)
-        if (auto written = m_own->takeWritten(key)) return written;  // as the write returned it
-    if (m_table->ownRowsOnly()) return m_own->byKey(key);
+    if (m_fresh && m_fresh->key == key) return std::exchange(m_fresh, std::nullopt)->row;
+    m_fresh.reset();
+    if (m_own) return m_own->byKey(key);
     return one(m_byKey, {m_table->keyParam(key)});
 }
 
@@ -110,8 +127,7 @@ QList<PgParam> PgTableHandle::at(const Row& row) const {
     return {m_table->keyParam(row.key)};
 }
 
-std::optional<Row> PgTableHandle::one(const QString& sql, const QList<PgParam>& params) {
-    const PgResult r = m_session->run(sql, params, m_table->name);
+std::optional<Row> PgTableHandle::rowOf(const PgResult& r) const {
     if (r.rows() == 0) return std::nullopt;
     Row row;
     row.key = m_table->keyOf(r, 0);
@@ -121,10 +137,24 @@ std::optional<Row> PgTableHandle::one(const QString& sql, const QList<PgParam>& 
     return row;
 }
 
+std::optional<Row> PgTableHandle::one(const QString& sql, const QList<PgParam>& params) {
+    return rowOf(m_session->run(sql, params, m_table->name));
+}
+
 void PgTableHandle::lockRow(qint64 key) {
+    m_fresh.reset();
     if (m_lockedKey == key) return;
     unlockRow();
-    if (!m_session->lockRow(m_table->number, key)) refuseRecordLocked(m_table->name, key);
+    if (m_own) {
+        m_own->lockRow(key);
+    } else {
+        // The row is read once the lock is had, in the same round trip: Edit reads no more.
+        PgResult read;
+        if (!m_session->lockRowReading(m_table->number, key, {m_byKey, {m_table->keyParam(key)}},
+                                       read, m_table->name))
+            refuseRecordLocked(m_table->name, key);
+        m_fresh = Fresh{key, rowOf(read)};
+    }
     m_lockedKey = key;
 }
 
@@ -134,39 +164,56 @@ void PgTableHandle::unlockRow() {
     m_lockedKey = -1;
 }
 
+QString PgTableHandle::writeStatement(const QString& unlock) const {
+    const QString write = m_table->updateStatement() + QStringLiteral(" RETURNING ") + m_list;
+    if (unlock.isEmpty()) return write;
+    return QStringLiteral("WITH w AS (%1) SELECT w.*, %2 FROM w").arg(write, unlock);
+}
+
+void PgTableHandle::prepareUpdates(const QList<QVector<int>>&) {
+    if (m_own || !m_table->writable) return;  // the server's functions are prepared already
+    // What an answer sends: the lock with Edit's read, and the write that lets the lock go.
+    QList<PgParam> unlockParams{{}, {}};  // its values come after update()'s two
+    const QString unlock = m_session->unlockAtCommit(m_table->number, 0, unlockParams);
+    m_session->prepare(m_session->rowLockStatements() << m_byKey << writeStatement(unlock),
+                       m_table->name);
+}
+
 void PgTableHandle::update(qint64 key, const QVector<int>& columns,
                            const QVector<QVariant>& values) {
+    m_fresh.reset();
     if (columns.isEmpty()) return;
     // A lock the server dropped with a lost connection is taken again before the write.
     if (m_lockedKey == key && !m_session->holdsRow(m_table->number, key) &&
         !m_session->lockRow(m_table->number, key))
         refuseRecordLocked(m_table->name, key);
     if (m_own) return m_own->update(key, columns, values);
-    QStringList sets;
-    QList<PgParam> params;
-    for (int i = 0; i < columns.size(); ++i) {
-        sets << QStringLiteral("%1 = $%2").arg(m_table->column(columns[i])).arg(i + 1);
-        params << PgParam{values[i], m_table->schema.columns.at(columns[i]).type};
-    }
-    params << m_table->keyParam(key);
-    const PgResult r = m_session->run(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = $%4%5")
-            .arg(m_table->sqlTable, sets.join(QStringLiteral(", ")), m_table->keyColumn)
-            .arg(columns.size() + 1)
-            .arg(m_table->keyCast),
-        params, m_table->name);
-    if (r.affected() == 0) refuseRecordDeleted(m_table->name, key);
+    QList<PgParam> params{PgParam{m_table->changes(columns, values), FieldType::Text},
+                          m_table->keyParam(key)};
+    // The view lets the row go once it is written (Dataset::post): its lock goes at the
+    // write's commit, in the same statement.
+    const QString unlock = m_lockedKey == key && m_session->holdsRow(m_table->number, key)
+                               ? m_session->unlockAtCommit(m_table->number, key, params)
+                               : QString();
+    const PgResult r = m_session->run(writeStatement(unlock), params, m_table->name);
+    if (r.rows() == 0) refuseRecordDeleted(m_table->name, key);
+    if (!unlock.isEmpty()) m_session->unlockedAtCommit(m_table->number, key);
+    m_fresh = Fresh{key, rowOf(r)};
 }
 
 qint64 PgTableHandle::insert(const QVector<int>& columns, const QVector<QVariant>& values) {
+    m_fresh.reset();
     if (m_own) return m_own->insert(columns, values);
     QList<PgParam> params;
     for (int i = 0; i < columns.size(); ++i)
         params << PgParam{values[i], m_table->schema.columns.at(columns[i]).type};
-    const PgResult r = m_session->run(
-        m_table->insertStatement(columns) + QStringLiteral(" RETURNING ") + m_table->keySelect,
-        params, m_table->name);
-    return m_table->keyOf(r, 0);
+    // The new row as stored, for Post's read-back.
+    const PgResult r =
+        m_session->run(m_table->insertStatement(columns) + QStringLiteral(" RETURNING ") + m_list,
+                       params, m_table->name);
+    const qint64 key = m_table->keyOf(r, 0);
+    m_fresh = Fresh{key, rowOf(r)};
+    return key;
 }
 
 // --- the reader of a query --------------------------------------------------------------------

@@ -37,6 +37,12 @@ struct ServerTable {
     QString column(int c) const;
     // "INSERT INTO <table> (<columns>) VALUES ($1, ...)", or with DEFAULT VALUES for none.
     QString insertStatement(const QVector<int>& columns) const;
+    // "UPDATE <table> ... WHERE <key> = $2": one statement for any of the row's columns, which
+    // writes those named in the JSON object $1 (changes()) and keeps the others.
+    QString updateStatement() const;
+    // The JSON object of `values` for `columns`, keyed by the columns' server names: a
+    // zachet_write's changes, and updateStatement()'s.
+    QString changes(const QVector<int>& columns, const QVector<QVariant>& values) const;
     // The values of `row` from result column `first` on: one for each of `columns`, null where
     // a column is -1 (a slot that no column fills).
     QVector<QVariant> values(const PgResult& r, int row, int first,
