@@ -44,8 +44,9 @@ PgParam tokenParam(const QByteArray* token) {
 }  // namespace
 
 QStringList candidateStatements() {
-    return {QLatin1String(kRow), QLatin1String(kEnrol), QLatin1String(kTakeRow),
-            QLatin1String(kWrite), QLatin1String(kAnswer)};
+    // A test's: the others (a row read again, or locked again after a lost connection) are
+    // prepared as they are first sent.
+    return {QLatin1String(kEnrol), QLatin1String(kAnswer), QLatin1String(kWrite)};
 }
 
 CandidateJournal::CandidateJournal(std::shared_ptr<PgSession> session,

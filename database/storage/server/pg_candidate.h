@@ -69,7 +69,8 @@ private:
     QVector<int> m_columns;
 };
 
-// The statements of CandidateJournal, which the session prepares with its connection.
+// The statements of CandidateJournal that a test sends, which the session prepares with its
+// connection.
 QStringList candidateStatements();
 
 }  // namespace zachet::db

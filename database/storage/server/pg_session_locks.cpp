@@ -19,8 +19,7 @@ const char kUnlockOwnRow[] = "SELECT zachet_unlock_row($1::int4, $2::int4)";
 }  // namespace
 
 QStringList PgSession::guardedStatements() const {
-    QStringList sqls{QLatin1String(kOpenShared), QLatin1String(kCloseShared),
-                     QLatin1String(kLockOwnRow), QLatin1String(kUnlockOwnRow)};
+    QStringList sqls{QLatin1String(kOpenShared), QLatin1String(kCloseShared)};
     if (m_candidateFunctions) sqls << candidateStatements();
     return sqls;
 }
