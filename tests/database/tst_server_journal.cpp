@@ -162,6 +162,11 @@ private slots:
         journal->post();
         QCOMPARE(db.column(QStringLiteral("test.db"), QStringLiteral("SELECT q1 FROM test")),
                  (QVariantList{3.0}));
+        // The Edit that failed kept no lock of the row: once posted, another session may take it.
+        QCOMPARE(db.scalar(QStringLiteral("test.db"),
+                           QStringLiteral("SELECT pg_try_advisory_lock(%1, id)::int FROM test")
+                               .arg(0x5A430202)),
+                 QVariant(1));
     }
 
     // Between two answers nobody else may take the candidate's row (so an answer needs no round

@@ -219,9 +219,15 @@ private slots:
             auto db = Database::openAlias(QStringLiteral("db"));
             auto bank = db->view(questionBankTable());
             bank->open();
+            // The question's lock, as the owner in psql would try to take it.
+            const QString othersMayLock =
+                QStringLiteral("SELECT pg_try_advisory_lock(%1, (SELECT id FROM que))::int")
+                    .arg(0x5A430201);
             bank->edit();
+            QCOMPARE(column(othersMayLock), (QVariantList{0}));
             bank->fieldByName(QStringLiteral("B1")).setAsString(QStringLiteral("9"));
             bank->post();
+            QCOMPARE(column(othersMayLock), (QVariantList{1}));  // it went with the write
             Table results;
             results.setDatabaseName(QStringLiteral("db"));
             results.setTableName(QStringLiteral("test.DB"));

@@ -200,7 +200,13 @@ BEGIN
         RAISE EXCEPTION 'row % of the results journal is locked by another session', row_id
             USING ERRCODE = 'ZA003';
     END IF;
-    RETURN QUERY SELECT * FROM test WHERE test.id = row_id;
+    -- A session's lock outlives its transaction: one that cannot read the row lets it go.
+    BEGIN
+        RETURN QUERY SELECT * FROM test WHERE test.id = row_id;
+    EXCEPTION WHEN OTHERS THEN
+        PERFORM pg_advisory_unlock(@ROW_SPACE@ + @JOURNAL@, row_id);
+        RAISE;
+    END;
 END $$;
 
 -- An answer {"q7": 2} names the stand-in of the answer chosen; the real weight is stored, once.

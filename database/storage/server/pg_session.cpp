@@ -248,13 +248,8 @@ PgResult PgSession::run(const QString& sql, const QList<PgParam>& params,
     return PgResult(raw);
 }
 
-std::vector<PgResult> PgSession::runEach(const QList<PgStatement>& statements,
-                                         const QString& tableName) {
-    return pipeline(statements, true, tableName);
-}
-
 std::vector<PgResult> PgSession::pipeline(const QList<PgStatement>& statements, bool execute,
-                                          const QString& tableName) {
+                                          const QString& tableName, QString* failure) {
     ensureConnected();
     m_lastState.clear();
     const LibPq& lib = libpq();
@@ -336,7 +331,10 @@ std::vector<PgResult> PgSession::pipeline(const QList<PgStatement>& statements, 
         m_conn = nullptr;
         fail(tableName, lost.isEmpty() ? QStringLiteral("no answer") : lost);
     }
-    if (!why.isEmpty()) fail(tableName, why);
+    if (failure)
+        *failure = why;
+    else if (!why.isEmpty())
+        fail(tableName, why);
     return results;
 }
 

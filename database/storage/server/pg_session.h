@@ -8,8 +8,8 @@
 //               into the catalogue): prepared once per connection under a name of its own (on
 //               its first run, in the same round trip), then executed with its values as
 //               parameters (PQexecPrepared)
-//   runEach()   a few of those, each a transaction of its own, sent together in one round trip
-//               (libpq's pipeline mode)
+//               a few of them may go together in one round trip, each a transaction of its own
+//               (libpq's pipeline mode: lockRowReading)
 //   prepare()   makes statements of run() ready ahead of their first use, all in one round trip
 //   execute()   texts without values, sent as they are (PQexec): BEGIN, COMMIT and ROLLBACK,
 //               CREATE TABLE, the server's set-up (pg_server_setup.h), and the GRANT of a role
@@ -136,11 +136,6 @@ public:
     // the next call reconnects.
     PgResult run(const QString& sql, const QList<PgParam>& params = {},
                  const QString& tableName = QString());
-    // Runs each of `statements` as run() does, each in a transaction of its own and in their
-    // order, in one round trip; returns their results in that order. When one fails the others
-    // still run, and then it throws as run() would for the first that failed.
-    std::vector<PgResult> runEach(const QList<PgStatement>& statements,
-                                  const QString& tableName = QString());
     // Prepares those of `sqls` (texts of run()) not yet prepared on this connection, in one
     // round trip.
     void prepare(const QStringList& sqls, const QString& tableName = QString());
@@ -242,8 +237,10 @@ private:
     // Sends `statements` in one round trip (libpq's pipeline mode): a Parse for each one not
     // prepared yet on this connection, and when `execute` each one's execution as a
     // transaction of its own; returns the executions' results in order.
+    // When `failure` is given, a statement that fails does not throw: its result is in the
+    // list, and *failure gets the first failure's message (empty when none failed).
     std::vector<PgResult> pipeline(const QList<PgStatement>& statements, bool execute,
-                                   const QString& tableName);
+                                   const QString& tableName, QString* failure = nullptr);
     // The statements a guarded login works with, prepared with the connection.
     QStringList guardedStatements() const;
     enum class LockCall {

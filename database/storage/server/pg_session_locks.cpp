@@ -157,9 +157,18 @@ bool PgSession::lockRowReading(int table, qint64 key, const PgStatement& read, P
     ensureConnected();
     checkRowKey(key);
     if (m_rowLocks.count({table, key})) return false;
+    QString failure;
     std::vector<PgResult> results =
-        runEach({lockStatement(LockCall::LockRow, table, key), read}, tableName);
-    if (!lockAnswer(results[0])) return false;
+        pipeline({lockStatement(LockCall::LockRow, table, key), read}, true, tableName, &failure);
+    const bool got = lockAnswer(results[0]);
+    if (!failure.isEmpty()) {
+        // A read that failed (a table locked in psql past lock_timeout) leaves no lock behind.
+        const QByteArray state = m_lastState;
+        if (got) lockCall(LockCall::UnlockRow, table, key);
+        m_lastState = state;
+        fail(tableName, failure);
+    }
+    if (!got) return false;
     m_rowLocks.insert({table, key});
     row = std::move(results[1]);
     return true;
