@@ -122,7 +122,7 @@ public:
     static constexpr int kTableSpace = 0x5A430100;
     static constexpr int kRowSpace = 0x5A430200;
     // The version of the server's functions (pg_server_setup.h) that the engine calls.
-    static constexpr int kFunctionsVersion = 3;
+    static constexpr int kFunctionsVersion = 4;
 
     // The program's session for `service`, connected on first use and kept until the program
     // ends.
