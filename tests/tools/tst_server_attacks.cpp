@@ -283,21 +283,45 @@ private slots:
         QCOMPARE(othersState(), m_victimBefore);
     }
 
-    // A handful of locks at a time, whatever a login registers.
+    // A handful of locks at a time, whatever a login registers, however it goes about it.
+    void theFunctionsGiveAHandfulOfLocks_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"register, then lock the row", "enrol", "enrol, then roll back",
+                                "discard the temporary objects, then enrol"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
     void theFunctionsGiveAHandfulOfLocks() {
+        QFETCH(QString, way);
         Session pc01(m_pc01);
         for (int t = 1; t <= 3; ++t)
             QCOMPARE(pc01.one(QStringLiteral("SELECT zachet_open(%1)").arg(t)),
                      QStringLiteral("t"));
-        int locked = 0;
-        QString last;
-        for (int i = 0; i < 12; ++i) {
+        const QString enrol = QStringLiteral(
+            "SELECT held FROM zachet_enrol('2026-12-22', 'Л', NULL, NULL, '1')");
+        // One more lock of the session's: "t" when it was had.
+        const auto oneMore = [&]() -> QString {
+            if (way == QLatin1String("enrol")) return pc01.one(enrol);
+            if (way == QLatin1String("enrol, then roll back")) {
+                pc01.one(QStringLiteral("BEGIN"));
+                const QString held = pc01.one(enrol);
+                pc01.one(QStringLiteral("ROLLBACK"));  // the lock stays with the session
+                return held;
+            }
+            if (way.startsWith(QLatin1String("discard"))) {
+                pc01.one(QStringLiteral("DISCARD TEMP"));
+                return pc01.one(enrol);
+            }
             const QString made = pc01.one(
                 "SELECT id || ' ' || token FROM zachet_register('2026-12-22', 'Л', NULL, NULL, "
                 "'1')");
-            last = pc01.one(QStringLiteral("SELECT zachet_lock_row(2, %1, '%2')")
+            return pc01.one(QStringLiteral("SELECT zachet_lock_row(2, %1, '%2')")
                                 .arg(made.section(QLatin1Char(' '), 0, 0),
                                      made.section(QLatin1Char(' '), 1, 1)));
+        };
+        int locked = 0;
+        QString last;
+        for (int i = 0; i < 12; ++i) {
+            last = oneMore();
             if (last != QLatin1String("t")) break;
             ++locked;
         }

@@ -70,12 +70,41 @@ BEGIN
     RAISE EXCEPTION 'permission denied: %', why USING ERRCODE = 'insufficient_privilege';
 END $$;
 
+-- Called before a function takes one more advisory lock for the session: refused while the
+-- session holds @MAX_LOCKS@. Reading pg_locks holds up every other session's locking for a
+-- moment (40 registrations at once queue behind it), so it is read only when a bound on the
+-- session's locks says the limit may be near. The bound is a temporary sequence of the
+-- tables' owner: its value survives a rollback, as a lock taken in a transaction that rolls
+-- back stays with the session, and a program's login can neither change it nor make it; one
+-- that is gone (DISCARD TEMP) or not the owner's is counted afresh from pg_locks, as every
+-- time where the owner may not make temporary objects.
 CREATE OR REPLACE FUNCTION zachet_check_locks() RETURNS void LANGUAGE plpgsql
     SET search_path FROM CURRENT AS $$
+DECLARE
+    bound regclass := to_regclass('pg_temp.zachet_lock_bound');
+    ours boolean := false;
+    held bigint;
 BEGIN
-    IF (SELECT count(*) FROM pg_locks
-        WHERE locktype = 'advisory' AND pid = pg_backend_pid()) >= @MAX_LOCKS@ THEN
+    IF bound IS NOT NULL THEN
+        ours := EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = bound AND c.relkind = 'S'
+                        AND c.relowner = (SELECT r.oid FROM pg_roles r
+                                          WHERE r.rolname = current_user));
+        IF ours AND nextval(bound) <= @MAX_LOCKS@ THEN
+            RETURN;
+        END IF;
+    END IF;
+    held := (SELECT count(*) FROM pg_locks
+             WHERE locktype = 'advisory' AND pid = pg_backend_pid());
+    IF held >= @MAX_LOCKS@ THEN
         PERFORM zachet_deny('this session holds as many locks as a program needs');
+    END IF;
+    IF bound IS NULL AND has_database_privilege(current_database(), 'TEMPORARY') THEN
+        CREATE TEMP SEQUENCE zachet_lock_bound;
+        bound := to_regclass('pg_temp.zachet_lock_bound');
+        ours := true;
+    END IF;
+    IF ours THEN
+        PERFORM setval(bound, held + 1);
     END IF;
 END $$;
 
