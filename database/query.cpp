@@ -177,6 +177,44 @@ void Query::prepare() {
     m_prepared = true;
 }
 
+void Query::prepareRead() {
+    prepare();
+    int fields = 0, orderSlot = -1;
+    const QVector<int> columns = readColumns(fields, orderSlot);
+    const auto& where = m_plan->statement.where;
+    m_plan->reader->prepareSelect(columns, where ? *m_plan->resolved.whereColumn : -1);
+}
+
+QVector<int> Query::readColumns(int& fields, int& orderSlot) const {
+    const sql::SelectStatement& st = m_plan->statement;
+    const Resolved& r = m_plan->resolved;
+    QVector<int> columns;
+    if (hasPersistentFields()) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            const Field& f = field(i);
+            int found = -1;
+            for (int o = 0; o < r.outputs.size() && found < 0; ++o)
+                if (r.outputs[o].name.compare(f.name(), Qt::CaseInsensitive) == 0) found = o;
+            if (f.isCalculated()) {
+                columns << -1;
+                continue;
+            }
+            checkColumnOf(
+                f, found < 0 ? std::nullopt : std::optional<FieldType>(r.outputs[found].type));
+            columns << r.columns.at(found);
+        }
+    } else {
+        columns = r.columns;
+    }
+    fields = int(columns.size());
+    orderSlot = st.orderBy ? int(columns.indexOf(r.orderColumn)) : -1;
+    if (st.orderBy && orderSlot < 0) {
+        orderSlot = fields;
+        columns << r.orderColumn;
+    }
+    return columns;
+}
+
 void Query::openRows() {
     if (!m_prepared) prepare();
     const sql::SelectStatement& st = m_plan->statement;
@@ -204,33 +242,9 @@ void Query::openRows() {
         }
         condition = Condition{*r.whereColumn, value};
     }
-    // Read the rows in the view's field order (the persistent fields must be among the
-    // result's), with the ordering column after them when it is not one of the fields.
-    QVector<int> columns;
-    if (hasPersistentFields()) {
-        for (int i = 0; i < fieldCount(); ++i) {
-            const Field& f = field(i);
-            int found = -1;
-            for (int o = 0; o < r.outputs.size() && found < 0; ++o)
-                if (r.outputs[o].name.compare(f.name(), Qt::CaseInsensitive) == 0) found = o;
-            if (f.isCalculated()) {
-                columns << -1;
-                continue;
-            }
-            checkColumnOf(
-                f, found < 0 ? std::nullopt : std::optional<FieldType>(r.outputs[found].type));
-            columns << r.columns.at(found);
-        }
-    } else {
-        defineFields(r.outputs);
-        columns = r.columns;
-    }
-    const int fields = int(columns.size());
-    int orderSlot = st.orderBy ? int(columns.indexOf(r.orderColumn)) : -1;
-    if (st.orderBy && orderSlot < 0) {
-        orderSlot = fields;
-        columns << r.orderColumn;
-    }
+    if (!hasPersistentFields()) defineFields(r.outputs);
+    int fields = 0, orderSlot = -1;
+    const QVector<int> columns = readColumns(fields, orderSlot);
     m_rows = reader->select(columns, condition);
     reader.reset();  // a query holds no lock and no read transaction once it has its rows
     if (st.orderBy)

@@ -61,6 +61,10 @@ public:
     // prepare() would for a text that does not parse; setting the text again undoes it.
     void parseSql();
     bool isParsed() const { return m_plan != nullptr; }
+    // prepare(), and has the storage make ready what open() will send, so that the first
+    // open() sends only the values (a server: the statement prepared on the connection now).
+    // For a program's idle moment before the statement's first run; only while closed.
+    void prepareRead();
 
     int paramCount() const { return int(m_params.size()); }
     Param& paramByName(const QString& name);  // "<Name>: Parameter 'X' not found"
@@ -73,6 +77,11 @@ protected:
     std::optional<Record> fetch(Fetch where, const Record* from) override;
 
 private:
+    // The columns open() reads: the view's fields in their order (the persistent fields must
+    // be among the result's), then the ordering column when it is not one of them. `fields`
+    // of them are the fields'; the rows are ordered by the one at `orderSlot` (-1: none).
+    QVector<int> readColumns(int& fields, int& orderSlot) const;
+
     struct Plan;
     std::unique_ptr<Plan> m_plan;
     QStringList m_sql;

@@ -124,7 +124,7 @@ public:
         m_journal.open();
         m_journal.last();
         // The test program's first idle moment (TDM1::prepareAnswers).
-        for (auto& q : m_questions) q->parseSql();
+        for (auto& q : m_questions) q->prepareRead();
         m_journal.prepareWrites();
         const QString service = storageFor(QStringLiteral("db"))->service();
         if (!service.isEmpty()) m_session = PgSession::forService(service);

@@ -134,6 +134,13 @@ public:
     // columns[i], or null where columns[i] is -1.
     virtual QList<Row> select(const QVector<int>& columns,
                               const std::optional<Condition>& where) = 0;
+    // Makes ready what select() with these columns and a condition on column `whereColumn`
+    // (-1: none) sends, where the storage has something to make ready (a server: its statement,
+    // prepared on the connection); the first such select() then sends only its values.
+    virtual void prepareSelect(const QVector<int>& columns, int whereColumn) {
+        Q_UNUSED(columns);
+        Q_UNUSED(whereColumn);
+    }
 };
 
 // How long a view that opens a table waits while another program holds the table exclusively

@@ -73,7 +73,13 @@ void TDM1::runQuestion(int n) {
 }
 
 void TDM1::prepareAnswers() {
-    for (db::Query* question : m_questions) question->parseSql();
+    // Ahead of the candidate's first page: what fails here (a question bank that is not there,
+    // a server out of reach) is said when the question is run.
+    try {
+        for (db::Query* question : m_questions)
+            if (!question->isActive()) question->prepareRead();
+    } catch (const db::DatabaseError&) {
+    }
     Table1->prepareWrites();
 }
 

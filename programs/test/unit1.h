@@ -46,10 +46,10 @@ public:
     // at the end instead of at each notification of the steps.
     void closeQuestion(int n);
     void runQuestion(int n);
-    // Makes an answer's work ready ahead of it: parses the fifty question texts, so that an
-    // answer does not parse the next question's text, and prepares Table1's write of each
-    // answer field, so that no answer compiles a statement. Start-up leaves it for an idle
-    // moment (program.cpp).
+    // Makes an answer's work ready ahead of it: prepares the fifty questions (their texts
+    // parsed, the bank's statement made ready on a server), so that neither the registration
+    // nor an answer parses the next question, and Table1's write of each answer field, so that
+    // no answer compiles a statement. Start-up leaves it for an idle moment (program.cpp).
     void prepareAnswers();
 
     db::Connection* Db1;

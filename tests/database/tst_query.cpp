@@ -236,6 +236,44 @@ private slots:
         QCOMPARE(got, (QStringList{"ЯковЯ3", "БорисБ2", "АнтонА1"}));
     }
 
+    // A query made ready in an idle moment (prepareRead), before its first run or after one,
+    // then opened, reads what a plain run reads: its fields, a calculated one, its order.
+    void aQueryMadeReadyAheadReadsAsARunDoes_data() {
+        QTest::addColumn<bool>("runFirst");
+        QTest::newRow("before its first run") << false;
+        QTest::newRow("after a run") << true;
+    }
+    void aQueryMadeReadyAheadReadsAsARunDoes() {
+        QFETCH(bool, runFirst);
+        db->addQuestions(3);
+        db->exec(QStringLiteral("test.db"),
+                 QStringLiteral("INSERT INTO test (Fam, Summ) VALUES ('Яковлев', 3), "
+                                "('Аксенов', 1)"));
+        auto question = queryView(questionSql(2));
+        auto sheet = queryView({QStringLiteral("SELECT Summ FROM \"test.db\" ORDER BY Fam")});
+        sheet->addFields({FieldDef{QStringLiteral("Summ"), FieldType::Number, 0, false, false},
+                          FieldDef{QStringLiteral("Twice"), FieldType::Number, 0, false, true}});
+        sheet->setOnCalcFields([](Dataset& d) {
+            d.fieldByName(QStringLiteral("Twice"))
+                .setValue(2 * d.fieldByName(QStringLiteral("Summ")).asFloat());
+        });
+        if (runFirst) {
+            run(*question);
+            run(*sheet);
+            question->close();
+            sheet->close();
+        }
+        question->prepareRead();
+        sheet->prepareRead();
+        question->open();
+        sheet->open();
+        QCOMPARE(question->fieldByName(QStringLiteral("Q")).asString(), QStringLiteral("Вопрос 2"));
+        QStringList got;
+        for (; !sheet->eof(); sheet->next())
+            got << sheet->field(0).asString() + QLatin1Char(' ') + sheet->field(1).asString();
+        QCOMPARE(got, (QStringList{"1 2", "3 6"}));
+    }
+
     // Each fault is reported by prepare(); a text parsed ahead (parseSql) reports the same,
     // and only a fault of the text itself is found without looking at the database.
     void prepareErrorsAreClear_data() {

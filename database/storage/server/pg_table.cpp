@@ -224,27 +224,39 @@ public:
         : m_session(std::move(session)), m_table(std::move(table)) {}
     const TableSchema& schema() const override { return m_table->schema; }
     QList<Row> select(const QVector<int>& columns, const std::optional<Condition>& where) override;
+    void prepareSelect(const QVector<int>& columns, int whereColumn) override;
 
 private:
+    // The statement of select(), its condition's value as $1.
+    QString selectSql(const QVector<int>& columns, int whereColumn) const;
+
     std::shared_ptr<PgSession> m_session;
     std::shared_ptr<const ServerTable> m_table;
 };
 
-QList<Row> PgTableReader::select(const QVector<int>& columns,
-                                 const std::optional<Condition>& where) {
-    if (m_table->ownRowsOnly()) return CandidateJournal(m_session, m_table).select(columns, where);
+QString PgTableReader::selectSql(const QVector<int>& columns, int whereColumn) const {
     const ServerTable& t = *m_table;
     QStringList list{t.keySelect};
     for (int c : columns)
         if (c >= 0) list << t.column(c);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(list.join(QLatin1Char(',')), t.sqlTable);
+    if (whereColumn >= 0) sql += QStringLiteral(" WHERE %1 = $1").arg(t.column(whereColumn));
+    return sql + QStringLiteral(" ORDER BY ") + t.keyColumn;
+}
+
+void PgTableReader::prepareSelect(const QVector<int>& columns, int whereColumn) {
+    // A candidate's own rows are read through statements prepared with the connection.
+    if (!m_table->ownRowsOnly()) m_session->prepare({selectSql(columns, whereColumn)}, m_table->name);
+}
+
+QList<Row> PgTableReader::select(const QVector<int>& columns,
+                                 const std::optional<Condition>& where) {
+    if (m_table->ownRowsOnly()) return CandidateJournal(m_session, m_table).select(columns, where);
+    const ServerTable& t = *m_table;
     QList<PgParam> params;
-    if (where) {
-        sql += QStringLiteral(" WHERE %1 = $1").arg(t.column(where->column));
-        params << PgParam{where->value, t.schema.columns.at(where->column).type};
-    }
-    sql += QStringLiteral(" ORDER BY ") + t.keyColumn;
-    const PgResult r = m_session->run(sql, params, t.name);
+    if (where) params << PgParam{where->value, t.schema.columns.at(where->column).type};
+    const PgResult r =
+        m_session->run(selectSql(columns, where ? where->column : -1), params, t.name);
     QList<Row> rows;
     rows.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i) {
