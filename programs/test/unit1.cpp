@@ -78,8 +78,7 @@ void TDM1::prepareAnswers() {
     try {
         for (db::Query* question : m_questions)
             if (!question->isActive()) question->prepareRead();
-    } catch (const db::DatabaseError&) {
-    }
+    } catch (const db::DatabaseError&) {}
     Table1->prepareWrites();
 }
 

@@ -296,8 +296,8 @@ private slots:
         for (int t = 1; t <= 3; ++t)
             QCOMPARE(pc01.one(QStringLiteral("SELECT zachet_open(%1)").arg(t)),
                      QStringLiteral("t"));
-        const QString enrol = QStringLiteral(
-            "SELECT held FROM zachet_enrol('2026-12-22', 'Л', NULL, NULL, '1')");
+        const QString enrol =
+            QStringLiteral("SELECT held FROM zachet_enrol('2026-12-22', 'Л', NULL, NULL, '1')");
         // One more lock of the session's: "t" when it was had.
         const auto oneMore = [&]() -> QString {
             if (way == QLatin1String("enrol")) return pc01.one(enrol);

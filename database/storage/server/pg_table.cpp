@@ -246,7 +246,8 @@ QString PgTableReader::selectSql(const QVector<int>& columns, int whereColumn) c
 
 void PgTableReader::prepareSelect(const QVector<int>& columns, int whereColumn) {
     // A candidate's own rows are read through statements prepared with the connection.
-    if (!m_table->ownRowsOnly()) m_session->prepare({selectSql(columns, whereColumn)}, m_table->name);
+    if (!m_table->ownRowsOnly())
+        m_session->prepare({selectSql(columns, whereColumn)}, m_table->name);
 }
 
 QList<Row> PgTableReader::select(const QVector<int>& columns,
