@@ -151,6 +151,16 @@ private slots:
         row("make a large object", "SELECT lo_create(0)");
         row("make a large object the old way", "SELECT lo_creat(-1)");
         row("make a temporary table", "CREATE TEMPORARY TABLE t (a integer)");
+        // Once a table is open the session's temporary schema holds the owner's bound on its
+        // locks.
+        row("make a temporary table beside the server's",
+            "SELECT zachet_open(2); CREATE TEMPORARY TABLE t (a integer)");
+        row("lower the bound on one's locks",
+            "SELECT zachet_open(2); SELECT setval('pg_temp.zachet_lock_bound', 1)");
+        row("restart the bound on one's locks",
+            "SELECT zachet_open(2); ALTER SEQUENCE pg_temp.zachet_lock_bound RESTART");
+        row("drop the bound on one's locks",
+            "SELECT zachet_open(2); DROP SEQUENCE pg_temp.zachet_lock_bound");
         row("make a table", "CREATE TABLE t (a integer)");
         row("make a schema", "CREATE SCHEMA s");
         row("empty the journal", "SELECT * FROM zachet_empty_journal()");
