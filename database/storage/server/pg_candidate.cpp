@@ -16,7 +16,8 @@ namespace {
 // The fields a registration gives, in the order zachet_enrol takes them.
 const char* const kParticulars[] = {"date", "fam", "im", "otch", "grupp"};
 
-// Every column comes back in the table's order; the session prepares these with its connection.
+// Every column comes back in the table's order. The session prepares a test's own with its
+// connection (candidateStatements), the others at their first use.
 const char kRow[] = "SELECT * FROM zachet_row($1::int4, $2)";
 const char kEnrol[] = "SELECT token, held, (entry).* FROM zachet_enrol($1::date, $2, $3, $4, $5)";
 const char kTakeRow[] = "SELECT * FROM zachet_take_row($1::int4, $2)";
